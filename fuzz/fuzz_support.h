@@ -1,0 +1,14 @@
+// Shared set-up of the reader fuzz targets: one store for the process, each
+// input written to a temporary file and decoded through DecodePicture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/settings.h"
+
+// Decodes the bytes as a picture file with the given settings; then lays the
+// picture out and fetches every row so that each stored byte is touched.
+int FuzzDecode(const uint8_t* data, size_t size, const Settings& settings);
+// Depth-24 defaults, as LoadSettings gives them with no INI file.
+Settings FuzzDefaultSettings();

@@ -1,0 +1,17 @@
+// The decode driver and the reader entry points. A reader gets the open file
+// positioned at the picture data, returns 1 (finished, possibly partly) or 0
+// (abandoned through its DecodeGuard recovery point), and never closes it.
+#pragma once
+
+#include <cstdio>
+
+#include "picture/picture_store.h"
+#include "platform/windows.h"
+#include "settings/settings.h"
+
+int DecodePicture(const char* path, PictureStore* store, HWND window, const Settings* settings);
+int MakePlaceholderPicture(PictureStore* store);
+
+int DecodeBmp(FILE* file, PictureStore* store, HWND window);
+int DecodeGif(FILE* file, PictureStore* store, HWND window);
+int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);

@@ -1,0 +1,74 @@
+// DOS file services over the host file system: drive letters mapped to host
+// folders (PIVORA_DRIVES, C: is / by default), a current drive with one current
+// directory per drive, path splitting, the PATH search and the sorted
+// directory search. DOS paths use '\' or '/'; long names are kept whole.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+
+// Drives are numbered from 0 for A:. The mapping is read from PIVORA_DRIVES
+// ("C=/,D=/media/photos") on first use; ResetDrives() reads it again and puts
+// the process back on C: in the host's working directory (tests use it).
+void ResetDrives();
+int GetCurrentDrive();            // 0 = A:
+BOOL SetCurrentDrive(int drive);  // FALSE when the drive is not mapped
+// The current directory of the current drive, as "C:\PICS" (root "C:\").
+std::string GetCurrentDirectory();
+// Changes the current directory of the drive the path names (or the current
+// drive); the current drive itself does not change. FALSE when it does not exist.
+BOOL ChangeDirectory(const char* dosPath);
+
+// The host path a DOS path stands for, resolved against the drive's current
+// directory; empty when its drive is not mapped.
+std::string HostPath(const char* dosPath);
+// The full DOS path ("C:\DIR\NAME.EXT") of a DOS path.
+std::string FullDosPath(const char* dosPath);
+
+struct PathParts {
+  std::string drive;  // "C:" or empty
+  std::string dir;    // ends with a separator, or empty
+  std::string name;
+  std::string ext;  // from the last dot, dot included, or empty
+};
+PathParts SplitPath(const char* dosPath);
+std::string MakePath(const std::string& drive, const std::string& dir, const std::string& name,
+                     const std::string& ext);
+
+// Looks for the file name first in the current directory, then in each
+// directory of the PATH variable in order (';' or ':' separated). Returns the
+// full DOS path, or empty when not found or the name has wildcards.
+std::string SearchPath(const char* name);
+
+// Directory search. Attribute bits as in DOS.
+enum : unsigned { A_NORMAL = 0x00, A_RDONLY = 0x01, A_HIDDEN = 0x02, A_SYSTEM = 0x04, A_VOLID = 0x08, A_SUBDIR = 0x10,
+                  A_ARCH = 0x20 };
+struct FindEntry {
+  std::string name;
+  unsigned attrib = 0;
+  long long size = 0;
+};
+struct DirectorySearch {
+  std::vector<FindEntry> entries;
+  size_t next = 0;
+};
+// pattern: a DOS path whose name part may be "*.*" (all) or a name with
+// wildcards. Entries are sorted by name; hidden and system entries are
+// returned only when attrib asks for them. Returns FALSE when the directory
+// cannot be read or nothing matches.
+BOOL FindFirst(const char* pattern, unsigned attrib, DirectorySearch* search, FindEntry* entry);
+BOOL FindNext(DirectorySearch* search, FindEntry* entry);
+
+// Opens a DOS path with fopen's modes.
+FILE* DosOpen(const char* dosPath, const char* mode);
+// Reads through the file's handle, bypassing the stream's buffer (the stream
+// must not be read otherwise meanwhile). Returns bytes read, 0 at end, or
+// (UINT)-1 on error.
+UINT _lread(FILE* file, void* buffer, UINT count);
+
+// The Windows directory: $PIVORA_HOME, else ${XDG_CONFIG_HOME:-~/.config}/pivora,
+// created on first use. Returned as a host path.
+std::string WindowsDirectoryHost();

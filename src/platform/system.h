@@ -1,0 +1,18 @@
+// Clock, random generator and memory figure, each replaceable by tests.
+#pragma once
+
+#include <cstdint>
+
+// Calendar time in whole seconds. Tests may set a clock of their own.
+int32_t CurrentTimeSeconds();
+void SetClockForTesting(int32_t (*clock)());  // nullptr restores the real one
+
+// The program's random generator: 0..32767, seeded once at start-up.
+void SeedRandom(unsigned seed);
+int NextRandom();
+// (r x n) / 32768 with r from NextRandom(): a random integer in 0..n-1.
+int ScaledRandom(int n);
+
+// GetFreeSpace(0) answers the kernel's available memory, or the override
+// (launcher --free-memory, tests) when one is set; 0 clears the override.
+void SetFreeSpaceOverride(uint32_t bytes);

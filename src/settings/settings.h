@@ -1,0 +1,54 @@
+// The shared settings record with its depth-derived defaults, the saver's own
+// options, and loading and saving them through the profile store.
+#pragma once
+
+#include <cstdint>
+
+struct Settings {
+  int16_t PaletteDisplay;  // never read or written
+  int16_t DitherDisplay;
+  int16_t DitherPrinter;
+  int16_t ColorDisplay;
+  int16_t ColorPrinter;
+  int16_t WhiteBorder;
+  int16_t ShowComments;
+  int16_t AutoScale;
+  int16_t FillWindow;
+  int16_t QuarterPage;
+  int16_t SaveOnExit;
+  int16_t ZoomFactor;
+  int16_t Rotate;
+  int16_t JPEGTwoPass;
+  int16_t JPEGMaximizeColors;
+  int16_t JPEGUseDithering;
+  int16_t JPEGUseGreyScale;
+  int16_t JPEGBlockSmoothing;
+  int16_t JPEGPixelSmoothing;
+  int16_t JPEGWriteGIF;
+  int16_t SlideShow;
+  int16_t Brightness;
+  int16_t Contrast;
+  int16_t WindowX;
+  int16_t WindowY;
+  int16_t WindowW;
+  int16_t WindowH;
+  int16_t FileIndex;
+  char DefaultDirectory[160];
+};
+
+struct SaverOptions {
+  int16_t EnableJPG;
+  int16_t EnableGIF;
+  int16_t EnableBMP;
+  int16_t EnableRND;
+  int32_t DelayTime;  // 0..30 seconds
+};
+
+extern Settings gSettings;
+extern SaverOptions gSaverOptions;
+
+void LoadSettings(const char* applicationName, Settings* settings);
+int SaveSettings(Settings* settings);
+void SaveSettingsOnExit(Settings* settings);
+// Reads EnableJPG, EnableGIF, EnableBMP, EnableRND and DelayTime (clamped).
+void ReadSaverOptions(SaverOptions* options);
