@@ -13,7 +13,8 @@ struct PaletteBlock {
   uint16_t count;    // entries in use, at most 256
   PaletteEntry entries[256];
 };
-static_assert(sizeof(PaletteBlock) == 1032);
+// Two words and 256 four-byte entries: 1,028 bytes, the layout of LOGPALETTE.
+static_assert(sizeof(PaletteBlock) == 1028);
 
 // Luminance of a colour, wherever one is reduced to grey.
 inline int Luminance(int red, int green, int blue) { return (30 * red + 59 * green + 11 * blue) / 100; }

@@ -3,6 +3,7 @@
 // and colour-use counts, plus the layout maps through which rows are fetched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "picture/palette.h"
@@ -27,6 +28,11 @@ struct PictureStore {
   int16_t ColumnMap[kMaxRows];
   int16_t outputX, outputWidth, outputY, outputHeight;
   int16_t Orientation;
+  // Bytes each row block can hold (0 for SpareRow or none): blocks are kept
+  // across Reset when large enough, so a new picture does not fault in fresh
+  // pages for every row.
+  int16_t rowCapacity[kMaxRows];
+  bool laidOut;  // GetRow only fills until Layout has run after Reset
 
   static PictureStore* Create();
   static void Destroy(PictureStore* store);
@@ -66,3 +72,7 @@ extern PictureStore* gPictureStore;
 void AddCommentChar(int ch);
 
 void ReduceRatio(int32_t* p, int32_t* q);
+
+// Tests replace the row allocator to make row allocations fail; nullptr
+// restores malloc.
+void SetRowAllocatorForTesting(void* (*allocate)(size_t));

@@ -1,0 +1,132 @@
+// The picture store: sizing and allocation of the rows (Reset), the strided
+// copy of source rows (PutRow) with the colour-use counts, and teardown.
+// Palette, comment and ranking operations live in picture_colours.cpp.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "picture/picture_store.h"
+
+ColourStats gColourStats;
+PictureStore* gPictureStore = nullptr;
+
+namespace {
+
+void* (*gRowAllocate)(size_t) = std::malloc;
+
+void ResetColourStats() {
+  for (int i = 0; i < 256; ++i) {
+    gColourStats.UseCounts[i] = 256 - i;
+    gColourStats.RankOf[i] = static_cast<uint8_t>(i);
+    gColourStats.OutputIndex[i] = static_cast<uint8_t>(i);
+  }
+}
+
+// Free memory x percent / 100, at most 4,000,000; 64-bit so nothing overflows.
+int64_t MemoryBudget(int16_t memoryPercent) {
+  const int64_t percent = std::max<int16_t>(memoryPercent, 0);
+  const int64_t budget = static_cast<int64_t>(GetFreeSpace(0)) * percent / 100;
+  return std::min<int64_t>(budget, kMaxPictureBytes);
+}
+
+void ReleaseRow(PictureStore* store, int y) {
+  if (store->rows[y] != store->SpareRow) std::free(store->rows[y]);
+  store->rows[y] = nullptr;
+  store->rowCapacity[y] = 0;
+}
+
+}  // namespace
+
+void SetRowAllocatorForTesting(void* (*allocate)(size_t)) { gRowAllocate = allocate ? allocate : std::malloc; }
+
+PictureStore* PictureStore::Create() {
+  auto* store = new (std::nothrow) PictureStore;
+  if (!store) return nullptr;
+  std::memset(static_cast<void*>(store), 0, sizeof *store);
+  store->width = store->height = 16;
+  store->aspectX = store->aspectY = 1;
+  store->bytesPerPixel = 1;
+  store->SubSample = 1;
+  store->outputWidth = store->outputHeight = 16;
+  ResetColourStats();
+  return store;
+}
+
+void PictureStore::Destroy(PictureStore* store) {
+  if (!store) return;
+  for (int y = 0; y < kMaxRows; ++y) ReleaseRow(store, y);
+  delete store;
+}
+
+void PictureStore::Reset(int16_t newWidth, int16_t newHeight, int16_t newAspectX, int16_t newAspectY,
+                         int16_t newBytesPerPixel, int16_t fill, int16_t memoryPercent) {
+  // Readers only ever ask for 1 or 3; anything else would break the row sizes.
+  const int bpp = newBytesPerPixel == 3 ? 3 : 1;
+  int w = std::max<int>(newWidth, 16);
+  int h = std::max<int>(newHeight, 16);
+  int factor = 1;
+  auto halve = [&] { w /= 2, h /= 2, factor *= 2; };
+  while (w * bpp > kMaxRowBytes) halve();
+  while (h > kMaxRows) halve();
+  const int64_t budget = MemoryBudget(memoryPercent);
+  while (static_cast<int64_t>(w) * h * bpp > budget) halve();
+
+  width = static_cast<int16_t>(w);
+  height = static_cast<int16_t>(h);
+  aspectX = newAspectX;
+  aspectY = newAspectY;
+  bytesPerPixel = static_cast<int16_t>(bpp);
+  SubSample = static_cast<int16_t>(factor);
+  laidOut = false;
+
+  // One heap block per row. Blocks big enough for the new row are kept, which
+  // spares the page faults of handing memory back and taking it again.
+  const int rowBytes = w * bpp;
+  for (int y = 0; y < kMaxRows; ++y) {
+    if (y >= h || rowBytes == 0 || rowCapacity[y] < rowBytes) ReleaseRow(this, y);
+    if (y >= h) continue;
+    if (!rows[y] && rowBytes > 0) {
+      rows[y] = static_cast<uint8_t*>(gRowAllocate(rowBytes));
+      rowCapacity[y] = rows[y] ? static_cast<int16_t>(rowBytes) : 0;
+    }
+    if (!rows[y]) rows[y] = SpareRow;
+    std::memset(rows[y], static_cast<uint8_t>(fill), rowBytes);
+  }
+  ResetColourStats();
+}
+
+void PictureStore::PutRow(int16_t x, int16_t y, const uint8_t* plane0, const uint8_t* plane1, const uint8_t* plane2,
+                          int16_t length, int16_t transparent) {
+  const int f = SubSample;
+  if (f <= 0 || y % f != 0) return;
+  const int sx = x / f, sy = y / f, n = length / f;
+  if (sx < 0 || sy < 0 || n <= 0 || sx > width - 1 || sy > height - 1 || sx + n > width) return;
+  uint8_t* row = rows[sy];
+  if (!row || !plane0) return;
+  if (bytesPerPixel == 1) {
+    uint8_t* out = row + sx;
+    int32_t* counts = gColourStats.UseCounts;
+    if (transparent < 0) {
+      for (int i = 0; i < n; ++i) {
+        const uint8_t index = plane0[i * f];
+        out[i] = index;
+        ++counts[index];
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const uint8_t index = plane0[i * f];
+        if (index != transparent) out[i] = index;
+        ++counts[index];
+      }
+    }
+    return;
+  }
+  if (!plane1 || !plane2) return;
+  uint8_t* out = row + sx * 3;
+  for (int i = 0; i < n; ++i) {
+    out[3 * i] = plane2[i * f];
+    out[3 * i + 1] = plane1[i * f];
+    out[3 * i + 2] = plane0[i * f];
+  }
+}
