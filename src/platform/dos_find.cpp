@@ -1,0 +1,123 @@
+// The DOS directory search: the whole directory is read, filtered by
+// pattern and attribute, and sorted by name before the first entry is handed
+// out. Mount points of virtual file systems count as system entries.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+
+namespace {
+
+bool IsVirtualFileSystem(const std::string& type) {
+  static const std::set<std::string> kinds = {
+      "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "debugfs", "tracefs",
+      "pstore", "bpf", "configfs", "fusectl", "mqueue", "hugetlbfs", "binfmt_misc", "autofs", "efivarfs",
+      "rpc_pipefs", "nsfs", "selinuxfs"};
+  return kinds.count(type) > 0;
+}
+
+// "\040" and the like stand for blanks and other bytes in mountinfo.
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Read once: the host folders where a virtual file system is mounted.
+const std::set<std::string>& VirtualMountPoints() {
+  static const std::set<std::string> points = [] {
+    std::set<std::string> found;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string field, mountPoint;
+      for (int i = 0; i < 5 && fields >> field; ++i) mountPoint = field;
+      while (fields >> field && field != "-") {
+      }
+      std::string type;
+      if (fields >> type && IsVirtualFileSystem(type)) found.insert(Unescape(mountPoint));
+    }
+    return found;
+  }();
+  return points;
+}
+
+char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// '*' any run, '?' one character, letters without regard to case; "*.*"
+// matches every name, dotted or not, as under DOS.
+bool Matches(const char* pattern, const char* name) {
+  if (*pattern == '\0') return *name == '\0';
+  if (*pattern == '*') {
+    if (pattern[1] == '.' && pattern[2] == '*' && pattern[3] == '\0') return true;
+    for (const char* n = name;; ++n) {
+      if (Matches(pattern + 1, n)) return true;
+      if (*n == '\0') return false;
+    }
+  }
+  if (*name == '\0') return false;
+  if (*pattern != '?' && Fold(*pattern) != Fold(*name)) return false;
+  return Matches(pattern + 1, name + 1);
+}
+
+unsigned Attributes(const std::string& host, const std::string& name, long long* size) {
+  unsigned attrib = 0;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return A_SYSTEM;  // dangling link and the like
+  if (S_ISDIR(st.st_mode)) attrib |= A_SUBDIR;
+  else if (S_ISREG(st.st_mode)) *size = st.st_size;
+  else attrib |= A_SYSTEM;
+  if (!(st.st_mode & S_IWUSR)) attrib |= A_RDONLY;
+  if (!name.empty() && name[0] == '.') attrib |= A_HIDDEN;
+  if (VirtualMountPoints().count(host)) attrib |= A_SYSTEM;
+  return attrib;
+}
+
+}  // namespace
+
+BOOL FindFirst(const char* pattern, unsigned attrib, DirectorySearch* search, FindEntry* entry) {
+  search->entries.clear();
+  search->next = 0;
+  const PathParts parts = SplitPath(pattern);
+  const std::string namePattern = parts.name + parts.ext;
+  std::string host = HostPath((parts.drive + (parts.dir.empty() ? "." : parts.dir)).c_str());
+  if (host.empty()) return FALSE;
+  DIR* dir = opendir(host.c_str());
+  if (!dir) return FALSE;
+  if (host.back() != '/') host += '/';
+  const unsigned hiddenBits = A_HIDDEN | A_SYSTEM | A_SUBDIR;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || !Matches(namePattern.c_str(), name.c_str())) continue;
+    FindEntry found{name, 0, 0};
+    found.attrib = Attributes(host + name, name, &found.size);
+    // An entry with a special bit shows only when the search asks for every one it has.
+    if ((found.attrib & hiddenBits & ~attrib) != 0) continue;
+    search->entries.push_back(std::move(found));
+  }
+  closedir(dir);
+  std::sort(search->entries.begin(), search->entries.end(),
+            [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
+  return FindNext(search, entry);
+}
+
+BOOL FindNext(DirectorySearch* search, FindEntry* entry) {
+  if (search->next >= search->entries.size()) return FALSE;
+  *entry = search->entries[search->next++];
+  return TRUE;
+}

@@ -1,0 +1,175 @@
+// Profile (INI) files with Windows semantics: sections and keys matched
+// without regard to case, new keys appended to their section, new sections
+// at the end, comments and unknown lines kept. Every write rewrites the file
+// atomically.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+#include "platform/windows.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const size_t first = s.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return std::string();
+  const size_t last = s.find_last_not_of(" \t\r");
+  return s.substr(first, last - first + 1);
+}
+
+// The section a line opens ("[Name]"), or false.
+bool SectionName(const std::string& line, std::string* name) {
+  const std::string t = Trim(line);
+  if (t.size() < 2 || t[0] != '[') return false;
+  const size_t close = t.find(']');
+  if (close == std::string::npos) return false;
+  *name = Trim(t.substr(1, close - 1));
+  return true;
+}
+
+// A "key=value" line; comments (';') and lines without '=' are not keys.
+bool KeyLine(const std::string& line, std::string* key, std::string* value) {
+  const std::string t = Trim(line);
+  if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+  const size_t eq = t.find('=');
+  if (eq == std::string::npos) return false;
+  *key = Trim(t.substr(0, eq));
+  *value = Trim(t.substr(eq + 1));
+  return true;
+}
+
+struct ProfileText {
+  std::vector<std::string> lines;
+
+  // Index of the section line, or -1; end receives one past its last line.
+  int FindSection(const char* section, size_t* end) const {
+    std::string name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (!SectionName(lines[i], &name) || strcasecmp(name.c_str(), section) != 0) continue;
+      size_t j = i + 1;
+      while (j < lines.size() && !SectionName(lines[j], &name)) ++j;
+      *end = j;
+      return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  int FindKey(size_t from, size_t end, const char* key, std::string* value) const {
+    std::string k;
+    for (size_t i = from; i < end; ++i) {
+      if (KeyLine(lines[i], &k, value) && strcasecmp(k.c_str(), key) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+// A bare file name lives in the Windows directory; anything else is a DOS path.
+std::string ProfileHostPath(const char* fileName) {
+  if (!fileName || !*fileName) return std::string();
+  if (!std::strpbrk(fileName, "\\/:")) return WindowsDirectoryHost() + "/" + fileName;
+  return HostPath(fileName);
+}
+
+ProfileText Load(const std::string& host) {
+  ProfileText profile;
+  std::string text;
+  if (!ReadWholeFile(host, &text)) return profile;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    profile.lines.push_back(line);
+    start = nl + 1;
+  }
+  return profile;
+}
+
+bool Save(const std::string& host, const ProfileText& profile) {
+  std::string text;
+  for (const std::string& line : profile.lines) text += line + "\n";
+  return WriteFileAtomically(host, text, 0644);
+}
+
+// A value is one line: a line break would smuggle in keys of its own.
+std::string OneLine(const char* text) {
+  const std::string s = text;
+  return s.substr(0, s.find_first_of("\r\n"));
+}
+
+// Copies at most size-1 characters and the zero; returns the count copied.
+int CopyOut(const std::string& text, char* out, int size) {
+  if (!out || size <= 0) return 0;
+  const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+  return static_cast<int>(n);
+}
+
+// Key NULL lists the section's keys, each followed by a zero, then a zero.
+int ListKeys(const ProfileText& profile, int from, size_t end, char* out, int size) {
+  std::string list;
+  std::string key, value;
+  for (size_t i = from; i < end; ++i) {
+    if (KeyLine(profile.lines[i], &key, &value)) list += key + '\0';
+  }
+  if (!out || size < 2) return 0;
+  const size_t n = std::min(list.size(), static_cast<size_t>(size - 2));
+  std::memcpy(out, list.data(), n);
+  out[n] = '\0';
+  out[n + 1] = '\0';
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultText, char* out, int size,
+                            const char* fileName) {
+  const std::string host = ProfileHostPath(fileName);
+  const ProfileText profile = host.empty() ? ProfileText{} : Load(host);
+  size_t end = 0;
+  const int at = section ? profile.FindSection(section, &end) : -1;
+  if (at >= 0 && !key) return ListKeys(profile, at + 1, end, out, size);
+  std::string value;
+  if (at >= 0 && profile.FindKey(at + 1, end, key, &value) >= 0) return CopyOut(value, out, size);
+  return CopyOut(defaultText ? defaultText : "", out, size);
+}
+
+int GetProfileString(const char* section, const char* key, const char* defaultText, char* out, int size) {
+  return GetPrivateProfileString(section, key, defaultText, out, size, "WIN.INI");
+}
+
+// key NULL removes the section, text NULL removes the key.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* text, const char* fileName) {
+  const std::string host = ProfileHostPath(fileName);
+  if (host.empty() || !section) return FALSE;
+  ProfileText profile = Load(host);
+  auto& lines = profile.lines;
+  size_t end = 0;
+  const int at = profile.FindSection(section, &end);
+  if (!key) {
+    if (at >= 0) lines.erase(lines.begin() + at, lines.begin() + end);
+    return Save(host, profile) ? TRUE : FALSE;
+  }
+  std::string value;
+  const int line = at >= 0 ? profile.FindKey(at + 1, end, key, &value) : -1;
+  if (!text) {
+    if (line >= 0) lines.erase(lines.begin() + line);
+  } else if (line >= 0) {
+    lines[line] = std::string(key) + "=" + OneLine(text);
+  } else if (at >= 0) {
+    size_t last = end;  // after the section's last non-blank line
+    while (last > static_cast<size_t>(at) + 1 && Trim(lines[last - 1]).empty()) --last;
+    lines.insert(lines.begin() + last, std::string(key) + "=" + OneLine(text));
+  } else {
+    if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::string(key) + "=" + OneLine(text));
+  }
+  return Save(host, profile) ? TRUE : FALSE;
+}

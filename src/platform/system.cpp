@@ -1,0 +1,62 @@
+// Kernel odds and ends: the clock in whole seconds, the program's random
+// generator and the free-memory figure, each replaceable by tests.
+#include "platform/system.h"
+
+#include <climits>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "platform/windows.h"
+
+namespace {
+
+int32_t (*gClock)() = nullptr;
+uint32_t gRandomState = 1;
+uint32_t gFreeSpaceOverride = 0;
+
+// MemAvailable in bytes, or 0 when the kernel does not say.
+uint64_t AvailableMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::string name;
+  uint64_t kib = 0;
+  std::string unit;
+  while (in >> name >> kib) {
+    std::getline(in, unit);
+    if (name == "MemAvailable:") return kib * 1024;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t CurrentTimeSeconds() {
+  if (gClock) return gClock();
+  return static_cast<int32_t>(std::time(nullptr));
+}
+
+void SetClockForTesting(int32_t (*clock)()) { gClock = clock; }
+
+// The classic run-time library generator: state * 1103515245 + 12345, bits 16..30.
+void SeedRandom(unsigned seed) { gRandomState = seed; }
+
+int NextRandom() {
+  gRandomState = gRandomState * 1103515245u + 12345u;
+  return static_cast<int>((gRandomState >> 16) & 0x7FFF);
+}
+
+// The product is unsigned 32-bit: in range for any n (a wrapped product for
+// n above 131072 still divides to below n), and no signed overflow.
+int ScaledRandom(int n) {
+  if (n <= 0) return 0;
+  const uint32_t r = static_cast<uint32_t>(NextRandom());
+  return static_cast<int>((r * static_cast<uint32_t>(n)) / 32768u);
+}
+
+void SetFreeSpaceOverride(uint32_t bytes) { gFreeSpaceOverride = bytes; }
+
+DWORD GetFreeSpace(UINT) {
+  if (gFreeSpaceOverride) return gFreeSpaceOverride;
+  const uint64_t bytes = AvailableMemory();
+  return bytes > UINT32_MAX ? UINT32_MAX : static_cast<DWORD>(bytes);
+}
