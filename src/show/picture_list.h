@@ -21,3 +21,7 @@ struct PictureList {
 };
 
 extern PictureList gPictureList;
+
+// Whether a file name's extension belongs to an enabled picture type of
+// gSaverOptions (letter case ignored; ".JPEG" counts as ".JPG").
+bool IsPictureName(const std::string& name);

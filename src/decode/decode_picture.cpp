@@ -1,0 +1,74 @@
+// The decode driver: names the file in the window title, finds it along the
+// search path, puts the placeholder picture into the store, recognises the
+// format by its two-byte signature at offset 0 or 128 and runs its reader.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "decode/decode.h"
+#include "platform/dos.h"
+
+namespace {
+
+enum : int { kPlaceholderWidth = 64, kPlaceholderHeight = 48 };
+enum Format { kNone, kBmp, kGif, kJpeg };
+
+struct FileCloser {
+  void operator()(FILE* f) const { fclose(f); }
+};
+
+void SetTitle(HWND window, const char* path) {
+  std::vector<char> title(strlen(path) + 16);
+  snprintf(title.data(), title.size(), "Corvanta - [%s]", path);
+  SetWindowText(window, title.data());
+}
+
+// Reads the two bytes at the offset and leaves the file standing there.
+Format Probe(FILE* file, long offset) {
+  uint8_t sig[2];
+  if (fseek(file, offset, SEEK_SET) != 0) return kNone;
+  size_t got = fread(sig, 1, 2, file);
+  if (fseek(file, offset, SEEK_SET) != 0 || got != 2) return kNone;
+  if (sig[0] == 0x42 && sig[1] == 0x4D) return kBmp;
+  if (sig[0] == 0x47 && sig[1] == 0x49) return kGif;
+  if (sig[0] == 0xFF && sig[1] == 0xD8) return kJpeg;
+  return kNone;
+}
+
+}  // namespace
+
+int MakePlaceholderPicture(PictureStore* store) {
+  std::unique_ptr<PaletteBlock> block(new (std::nothrow) PaletteBlock{});
+  if (!block) return 1;
+  block->version = 0x300;
+  block->count = 2;
+  block->entries[0] = PaletteEntry{0, 0, 0, 0};
+  block->entries[1] = PaletteEntry{255, 255, 255, 0};
+  store->Reset(kPlaceholderWidth, kPlaceholderHeight, 1, 1, 1, 1, 75);
+  store->SetPalette(*block);
+  uint8_t row[kPlaceholderWidth];
+  memset(row, 1, sizeof row);
+  for (int16_t y = 0; y < kPlaceholderHeight; ++y) store->PutRow(0, y, row, nullptr, nullptr, kPlaceholderWidth, -1);
+  return 1;
+}
+
+int DecodePicture(const char* path, PictureStore* store, HWND window, const Settings* settings) {
+  if (!path) path = "";
+  store->AddCommentChar(0);
+  SetTitle(window, path);
+  std::string resolved = SearchPath(path);
+  std::unique_ptr<FILE, FileCloser> file(resolved.empty() ? nullptr : DosOpen(resolved.c_str(), "rb"));
+  int result = MakePlaceholderPicture(store);
+  if (!file) return result;
+  result = 1;
+  for (long offset : {0L, 128L}) {
+    Format format = Probe(file.get(), offset);
+    if (format == kBmp) result = DecodeBmp(file.get(), store, window);
+    if (format == kGif) result = DecodeGif(file.get(), store, window);
+    if (format == kJpeg) result = DecodeJpeg(file.get(), store, window, settings, resolved.c_str());
+    if (format != kNone) break;
+  }
+  return result;
+}
