@@ -1,0 +1,32 @@
+// The pieces the JPEG reader hands the library: an error manager whose fatal
+// exit unwinds to the reader's recovery point, a source reading the open stream
+// from its current position, the comment-marker handler and the progress hook.
+#pragma once
+
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/windows.h"
+
+struct JpegFileSource {
+  jpeg_source_mgr pub;
+  FILE* file;
+  JOCTET* buffer;  // from the library's permanent pool
+  bool started;
+};
+
+struct JpegProgress {
+  jpeg_progress_mgr pub;
+  HWND window;
+};
+
+// Fatal errors go to DecodeGuard::Abort; messages are never shown.
+void JpegInitErrors(jpeg_error_mgr* errors);
+// Reads from the stream's current position; a missing end is read as EOI.
+void JpegFileSourceInit(j_decompress_ptr cinfo, JpegFileSource* source, FILE* file);
+// Comment marker bytes go to the program-wide AddCommentChar, zero bytes skipped.
+void JpegWatchComments(j_decompress_ptr cinfo);
+// Each progress report polls input through InputWatch::CheckAbort.
+void JpegWatchProgress(j_decompress_ptr cinfo, JpegProgress* progress, HWND window);
