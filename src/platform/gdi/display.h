@@ -19,7 +19,13 @@ struct VirtualDisplay {
   PALETTEENTRY systemPalette[256];  // depth 8: what each pixel value shows
 };
 
-// Makes (or remakes) the display; its contents start black.
+// Further GetDeviceCaps indices and raster capability bits it answers.
+enum : int { HORZRES = 8, VERTRES = 10, NUMCOLORS = 24 };
+enum : int { RC_BITBLT = 0x0001, RC_DI_BITMAP = 0x0080, RC_PALETTE = 0x0100, RC_DIBTODEV = 0x0200 };
+
+// Makes (or remakes) the display; its contents start black and, at depth 8,
+// the system palette holds only the 20 static colours. A depth other than
+// 1, 4, 8, 16 or 24 gives 24; sizes below 1 give 1.
 void ConfigureDisplay(int width, int height, int depth);
 VirtualDisplay& TheDisplay();
 
