@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/windows.h"
 
@@ -14,7 +15,9 @@ struct InputWatch {
 };
 
 struct InputWatchState {
-  char password[80];  // clear text; empty: none. (Holds the typed text's check.)
+  // The stored password (its hash, or legacy scrambled text); empty: none.
+  // Typed text is checked against it with PasswordMatches.
+  std::string password;
   char TypedText[80];
   POINT ReferencePoint;
 };

@@ -1,0 +1,50 @@
+// The generic screen-saver shell: the application that picks the run mode
+// from the command line and drives show ticks from the idle hook, and the
+// full-screen window that hides the cursor and ends on input.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/framework.h"
+
+enum class RunMode : int16_t { Show = 0, Configure = 1 };
+
+// The first character, or the second after "/" or "-": "S" in either case
+// selects Show, anything else Configure.
+RunMode RunModeFromCommandLine(const char* cmdLine);
+
+class SaverShellWindow : public TWindow {
+ public:
+  SaverShellWindow(TWindowsObject* parent, const char* title);
+  ~SaverShellWindow() override;
+
+  LRESULT DefWndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void GetWindowClass(WNDCLASS& windowClass) override;
+  const char* GetClassName() override;
+  void SetupWindow() override;
+  virtual void ShowTick();
+
+  LRESULT WMSysCommand(WPARAM wParam, LPARAM lParam);
+
+  POINT ReferencePoint{0, 0};  // screen position of the cursor at set-up
+};
+
+class SaverShellApp : public TApplication {
+ public:
+  SaverShellApp(const char* name, HINSTANCE instance, HINSTANCE prevInstance, const char* cmdLine, int cmdShow);
+
+  void InitMainWindow() override;
+  void IdleAction() override;
+  BOOL ProcessAppMsg(MSG* msg) override;
+  void Run() override;
+  virtual void CreateShowWindow();
+  virtual void CreateConfigDialog();
+
+  int16_t IdleCount = 0;
+  RunMode Mode = RunMode::Configure;
+  TWindowsObject* ConfigDlg = nullptr;
+  SaverShellWindow* ShowWnd = nullptr;
+};
+
+// Called after every show tick; the launcher uses it to capture frames.
+void SetShowTickObserver(void (*observer)());

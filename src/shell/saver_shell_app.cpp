@@ -1,0 +1,60 @@
+// The generic saver application: run-mode selection in the main-window hook
+// and the show tick on every 101st idle pass.
+#include "shell/saver_shell.h"
+
+namespace {
+void (*tickObserver)() = nullptr;
+}
+
+void SetShowTickObserver(void (*observer)()) { tickObserver = observer; }
+
+SaverShellApp::SaverShellApp(const char* name, HINSTANCE instance, HINSTANCE prevInstance, const char* cmdLine,
+                             int cmdShow)
+    : TApplication(name, instance, prevInstance, cmdLine, cmdShow) {}
+
+void SaverShellApp::InitMainWindow() {
+  if (RunModeFromCommandLine(lpCmdLine) == RunMode::Show) {
+    Mode = RunMode::Show;
+    CreateShowWindow();
+    if (ShowWnd) MainWindow = ShowWnd;
+  } else {
+    Mode = RunMode::Configure;
+    CreateConfigDialog();
+    if (ConfigDlg) MainWindow = ConfigDlg;
+  }
+}
+
+void SaverShellApp::IdleAction() {
+  if (Mode != RunMode::Show || !ShowWnd) return;
+  ++IdleCount;
+  if (IdleCount > 100) {
+    ShowWnd->ShowTick();
+    IdleCount = 0;
+    if (tickObserver) tickObserver();
+  }
+}
+
+// A close request posted while the show window was still being built (the
+// walk polls before the window exists) is addressed to no window; it is
+// meant for the main window.
+BOOL SaverShellApp::ProcessAppMsg(MSG* msg) {
+  if (msg->hwnd == nullptr && msg->message == WM_CLOSE && MainWindow && MainWindow->HWindow) {
+    PostMessage(MainWindow->HWindow, WM_CLOSE, 0, 0);
+    return TRUE;
+  }
+  return TApplication::ProcessAppMsg(msg);
+}
+
+// The main window object is gone once the loop has ended.
+void SaverShellApp::Run() {
+  TApplication::Run();
+  ShowWnd = nullptr;
+  ConfigDlg = nullptr;
+}
+
+void SaverShellApp::CreateShowWindow() {
+  ShowWnd = new SaverShellWindow(nullptr, "");
+  IdleCount = 0;
+}
+
+void SaverShellApp::CreateConfigDialog() {}
