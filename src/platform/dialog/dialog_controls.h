@@ -1,0 +1,42 @@
+// The controls of one dialog window behind a small interface, with two
+// backends: GTK 3 (a real window) and a headless set for tests. The dialog
+// item calls of windows.h find a window's controls through AttachControls.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/dialog/dialog_template.h"
+#include "platform/windows.h"
+
+// Text through the dialog calls passes 80-byte buffers.
+constexpr int kDialogTextBuffer = 80;
+
+class DialogControls {
+ public:
+  virtual ~DialogControls() = default;
+  virtual bool HasControl(int id) const = 0;
+  virtual void SetText(int id, const std::string& text) = 0;
+  virtual std::string GetText(int id) const = 0;
+  virtual void SetCheck(int id, bool checked) = 0;
+  virtual bool GetCheck(int id) const = 0;
+  virtual void Show() = 0;
+};
+
+enum class DialogBackend { Automatic, Gtk, Headless };
+// Automatic: GTK when a display can be opened, else headless.
+void SetDialogBackend(DialogBackend backend);
+
+// Builds the controls of `dialogTemplate` for the window `owner` in the
+// chosen backend and attaches them. Their input reaches `owner` as messages.
+DialogControls* CreateDialogControls(HWND owner, const DialogTemplate& dialogTemplate);
+DialogControls* ControlsOf(HWND dialog);
+void DestroyDialogControls(HWND dialog);
+
+// Attaches a control set made elsewhere (the backends' factories use it).
+void AttachControls(HWND dialog, std::unique_ptr<DialogControls> controls);
+
+// Edit fields do not scroll: a field takes only what fits its width. The
+// headless rule: one character per 4 dialog units after a 2-unit border on
+// each side, never beyond the 79 characters of the text buffers.
+int HeadlessEditCapacity(const ControlTemplate& control);
