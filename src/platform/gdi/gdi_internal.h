@@ -109,6 +109,9 @@ uint8_t NearestSystemColour(COLORREF colour);
 const std::vector<uint32_t>& PaletteMap(PaletteObject* palette);
 void ReleasePaletteSlots(PaletteObject* palette);
 
+// Fills a rectangle (right and bottom exclusive) clipped to the surface.
+void FillSurface(Surface& s, const RECT& rect, COLORREF colour);
+
 // Selects a bitmap into a memory DC; the previous one, or null when refused.
 HGDIOBJ SelectBitmap(HDC dc, BitmapObject* bitmap);
 
