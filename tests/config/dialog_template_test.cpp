@@ -1,0 +1,135 @@
+// The settings dialog template and icon as the program embeds them, and the
+// resource script reader's refusal of malformed statements.
+#include <gtest/gtest.h>
+
+#include "platform/dialog/dialog_template.h"
+
+namespace {
+
+struct ExpectedControl {
+  ControlKind kind;
+  int id;
+  const char* text;
+  int x, y, cx, cy;
+  uint32_t flags;
+};
+
+// The dialog's controls in template (tab) order, as the program's design lists them.
+const ExpectedControl kExpected[] = {
+    {ControlKind::Icon, -1, "100", 10, 8, 18, 20, 0},
+    {ControlKind::StaticText, -1, "Pivora 2.2 - JPEG/GIF Screen Saver", 40, 8, 132, 10, CF_NOPREFIX},
+    {ControlKind::BlackRect, -1, "", 40, 36, 260, 1, 0},
+    {ControlKind::StaticText, -1, "Root Directory:", 40, 148, 52, 12, 0},
+    {ControlKind::Edit, 101, "", 96, 148, 112, 12, CF_BORDER | CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Delay (sec):", 217, 148, 40, 12, 0},
+    {ControlKind::Edit, 104, "", 260, 148, 40, 12, CF_BORDER | CF_TABSTOP},
+    {ControlKind::AutoCheckBox, 105, "JPG", 216, 164, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
+    {ControlKind::AutoCheckBox, 107, "BMP", 264, 164, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
+    {ControlKind::AutoCheckBox, 106, "GIF", 216, 180, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
+    {ControlKind::AutoCheckBox, 108, "Random", 264, 180, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
+    {ControlKind::DefPushButton, 1, "&OK", 142, 216, 32, 16, CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Password:", 40, 196, 52, 12, 0},
+    {ControlKind::Edit, 110, "", 96, 196, 112, 12, CF_BORDER | CF_TABSTOP | CF_PASSWORD},
+};
+
+TEST(ConfigureDialogTemplate, HeaderMatchesTheDesign) {
+  const DialogTemplate* t = FindDialogTemplate("configuredialog");  // names ignore case
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->caption, "Pivora Settings");
+  EXPECT_EQ(t->x, 20);
+  EXPECT_EQ(t->y, 20);
+  EXPECT_EQ(t->cx, 316);
+  EXPECT_EQ(t->cy, 240);
+  EXPECT_EQ(t->pointSize, 8);
+  EXPECT_EQ(t->faceName, "Helv");
+  EXPECT_EQ(t->style, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME);
+}
+
+TEST(ConfigureDialogTemplate, ControlsInTabOrder) {
+  const DialogTemplate* t = FindDialogTemplate("CONFIGUREDIALOG");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->controls.size(), std::size(kExpected));
+  for (size_t i = 0; i < std::size(kExpected); ++i) {
+    const ExpectedControl& e = kExpected[i];
+    const ControlTemplate& c = t->controls[i];
+    SCOPED_TRACE(std::string("control ") + std::to_string(i) + " " + e.text);
+    EXPECT_EQ(c.kind, e.kind);
+    EXPECT_EQ(c.id, e.id);
+    EXPECT_EQ(c.text, e.text);
+    EXPECT_EQ(c.x, e.x);
+    EXPECT_EQ(c.y, e.y);
+    EXPECT_EQ(c.cx, e.cx);
+    EXPECT_EQ(c.cy, e.cy);
+    EXPECT_EQ(c.flags, e.flags);
+  }
+}
+
+TEST(ProgramIcon, IsA32By32PictureWithTransparentCorners) {
+  const IconResource* icon = FindIcon(100);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(icon->width, 32);
+  ASSERT_EQ(icon->height, 32);
+  ASSERT_EQ(icon->argb.size(), 32u * 32u);
+  EXPECT_EQ(icon->argb[0] >> 24, 0u);                         // top left: outside the frame
+  EXPECT_EQ(icon->argb[2 * 32 + 1], 0xFF000000u);            // frame outline
+  EXPECT_EQ(icon->argb[10 * 32 + 20], 0xFFF8E020u);          // the sun
+  EXPECT_EQ(FindIcon(101), nullptr);
+}
+
+struct BadScript {
+  const char* name;
+  const char* text;
+};
+
+const BadScript kBadScripts[] = {
+    {"unknown statement", "WIDGET 1\n"},
+    {"dialog without end", "DIALOG D 0 0 10 10\nBEGIN\n"},
+    {"control with too few numbers", "DIALOG D 0 0 10 10\nBEGIN\nEDIT 1 \"\" 1 2 3\nEND\n"},
+    {"unknown control kind", "DIALOG D 0 0 10 10\nBEGIN\nSLIDER 1 \"\" 1 2 3 4\nEND\n"},
+    {"unknown flag", "DIALOG D 0 0 10 10\nBEGIN\nEDIT 1 \"\" 1 2 3 4 SHINY\nEND\n"},
+    {"negative position", "DIALOG D 0 0 10 10\nBEGIN\nEDIT 1 \"\" -1 2 3 4\nEND\n"},
+    {"number out of range", "DIALOG D 0 0 10 10\nBEGIN\nEDIT 1 \"\" 99999 2 3 4\nEND\n"},
+    {"unterminated text", "DIALOG D 0 0 10 10\nCAPTION \"open\nBEGIN\nEND\n"},
+    {"icon row too short", "ICON 1 2 1\nPALETTE a 000000\nPIXELS\na\nEND\n"},
+    {"icon row too long", "ICON 1 2 1\nPALETTE a 000000\nPIXELS\naaa\nEND\n"},
+    {"icon missing rows", "ICON 1 2 2\nPALETTE a 000000\nPIXELS\naa\nEND\n"},
+    {"icon extra rows", "ICON 1 1 1\nPALETTE a 000000\nPIXELS\na\na\nEND\n"},
+    {"icon unknown colour letter", "ICON 1 1 1\nPALETTE a 000000\nPIXELS\nb\nEND\n"},
+    {"icon bad colour", "ICON 1 1 1\nPALETTE a 00zz00\nPIXELS\na\nEND\n"},
+    {"icon too large", "ICON 1 4000 1\n"},
+};
+
+TEST(ResourceScript, RefusesMalformedStatements) {
+  for (const BadScript& bad : kBadScripts) {
+    SCOPED_TRACE(bad.name);
+    ResourceSet set;
+    std::string error;
+    EXPECT_FALSE(ParseResourceScript(bad.text, &set, &error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(ResourceScript, ReadsASmallDialogAndIcon) {
+  const char* text =
+      "# comment\n"
+      "ICON 7 2 1\nPALETTE . none\nPALETTE r ff0000\nPIXELS\n.r\nEND\n"
+      "DIALOG Small 1 2 30 40\nSTYLE POPUP\nCAPTION \"Hi there\"\nFONT 10 \"Helv\"\nBEGIN\n"
+      "PUSHBUTTON 5 \"&Go\" 1 2 3 4 TABSTOP\nEND\n";
+  ResourceSet set;
+  std::string error;
+  ASSERT_TRUE(ParseResourceScript(text, &set, &error)) << error;
+  ASSERT_EQ(set.icons.size(), 1u);
+  EXPECT_EQ(set.icons[0].argb, (std::vector<uint32_t>{0x00000000u, 0xFFFF0000u}));
+  ASSERT_EQ(set.dialogs.size(), 1u);
+  const DialogTemplate& d = set.dialogs[0];
+  EXPECT_EQ(d.name, "Small");
+  EXPECT_EQ(d.caption, "Hi there");
+  EXPECT_EQ(d.pointSize, 10);
+  EXPECT_EQ(d.style, WS_POPUP);
+  ASSERT_EQ(d.controls.size(), 1u);
+  EXPECT_EQ(d.controls[0].kind, ControlKind::PushButton);
+  EXPECT_EQ(d.controls[0].text, "&Go");
+  EXPECT_EQ(d.controls[0].flags, CF_TABSTOP);
+}
+
+}  // namespace
