@@ -37,4 +37,4 @@ struct MapperState {
 extern MapperState gMapperState;
 extern DisplayMapper* gDisplayMapper;
 
-extern const uint8_t ToneCurves[9][256];  // curves 1..9 at [0..8]
+extern const uint8_t (&ToneCurves)[9][256];  // curves 1..9 at [0..8]
