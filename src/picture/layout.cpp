@@ -57,8 +57,8 @@ void PictureStore::Layout(int16_t areaWidth, int16_t areaHeight, int16_t logPixe
   const int32_t zoomedW = int32_t{areaWidth} * zoomFactor, zoomedH = int32_t{areaHeight} * zoomFactor;
   int32_t boxW = zoomedW, boxH = zoomedH;
   if (autoScale == 0 && sw < areaWidth && sh < areaHeight) boxW = sw * zoomFactor, boxH = sh * zoomFactor;
-  boxW = std::clamp(boxW, 16, 6000);
-  boxH = std::clamp(boxH, 16, 6000);
+  boxW = empty ? 16 : std::clamp(boxW, 16, 6000);
+  boxH = empty ? 16 : std::clamp(boxH, 16, 6000);
 
   const OutputSize out = FitToBox(boxW, boxH, logPixelsX, logPixelsY, sw, sh, ax, ay);
   outputWidth = static_cast<int16_t>(out.width);
