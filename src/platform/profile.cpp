@@ -161,7 +161,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (!text) {
     if (line >= 0) lines.erase(lines.begin() + line);
   } else if (line >= 0) {
-    lines[line] = std::string(key) + "=" + OneLine(text);
+    std::string existing;  // the key keeps the spelling the file gave it
+    KeyLine(lines[line], &existing, &value);
+    lines[line] = existing + "=" + OneLine(text);
   } else if (at >= 0) {
     size_t last = end;  // after the section's last non-blank line
     while (last > static_cast<size_t>(at) + 1 && Trim(lines[last - 1]).empty()) --last;

@@ -38,7 +38,7 @@ TEST_F(Profile, WritesKeepLinesAndAppendInPlace) {
   EXPECT_TRUE(WritePrivateProfileString("one", "C", "3", "A.INI"));
   EXPECT_TRUE(WritePrivateProfileString("ONE", "a", "10", "A.INI"));
   EXPECT_TRUE(WritePrivateProfileString("Three", "D", "", "A.INI"));
-  EXPECT_EQ(Read("A.INI"), "; keep me\n[One]\na=10\nodd line\nC=3\n\n[Two]\nB=2\n\n[Three]\nD=\n");
+  EXPECT_EQ(Read("A.INI"), "; keep me\n[One]\nA=10\nodd line\nC=3\n\n[Two]\nB=2\n\n[Three]\nD=\n");
   EXPECT_EQ(Get("three", "d", "A.INI"), "");
 }
 

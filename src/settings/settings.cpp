@@ -1,0 +1,141 @@
+// The settings record: defaults from the display, loading over them from the
+// INI file, moving to the stored working directory, saving at shut-down, and
+// the saver's own options.
+#include "settings/settings.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/windows.h"
+#include "settings/import_and_register.h"
+#include "settings/profile_store.h"
+
+Settings gSettings;
+SaverOptions gSaverOptions;
+
+namespace {
+
+struct IntKey {
+  const char* name;
+  int16_t Settings::*field;
+};
+
+// The INI keys of the record in table order; PaletteDisplay has none.
+const IntKey kKeys[] = {
+    {"DitherDisplay", &Settings::DitherDisplay},
+    {"DitherPrinter", &Settings::DitherPrinter},
+    {"ColorDisplay", &Settings::ColorDisplay},
+    {"ColorPrinter", &Settings::ColorPrinter},
+    {"WhiteBorder", &Settings::WhiteBorder},
+    {"ShowComments", &Settings::ShowComments},
+    {"AutoScale", &Settings::AutoScale},
+    {"FillWindow", &Settings::FillWindow},
+    {"QuarterPage", &Settings::QuarterPage},
+    {"SaveOnExit", &Settings::SaveOnExit},
+    {"ZoomFactor", &Settings::ZoomFactor},
+    {"Rotate", &Settings::Rotate},
+    {"JPEGTwoPass", &Settings::JPEGTwoPass},
+    {"JPEGMaximizeColors", &Settings::JPEGMaximizeColors},
+    {"JPEGUseDithering", &Settings::JPEGUseDithering},
+    {"JPEGUseGreyScale", &Settings::JPEGUseGreyScale},
+    {"JPEGBlockSmoothing", &Settings::JPEGBlockSmoothing},
+    {"JPEGPixelSmoothing", &Settings::JPEGPixelSmoothing},
+    {"JPEGWriteGIF", &Settings::JPEGWriteGIF},
+    {"SlideShow", &Settings::SlideShow},
+    {"Brightness", &Settings::Brightness},
+    {"Contrast", &Settings::Contrast},
+    {"WindowX", &Settings::WindowX},
+    {"WindowY", &Settings::WindowY},
+    {"WindowW", &Settings::WindowW},
+    {"WindowH", &Settings::WindowH},
+    {"FileIndex", &Settings::FileIndex},
+};
+
+void PutCurrentDirectory(Settings* s) {
+  std::snprintf(s->DefaultDirectory, sizeof s->DefaultDirectory, "%s", GetCurrentDirectory().c_str());
+}
+
+void SetDefaults(Settings* s) {
+  HDC screen = GetDC(nullptr);
+  const int depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  ReleaseDC(nullptr, screen);
+  *s = Settings{};
+  s->PaletteDisplay = depth == 8;
+  s->DitherDisplay = depth < 8;
+  s->DitherPrinter = 1;
+  s->ColorDisplay = depth >= 3;
+  s->ZoomFactor = 1;
+  s->JPEGTwoPass = 1;
+  s->JPEGMaximizeColors = depth > 8;
+  s->JPEGUseDithering = 1;
+  s->SlideShow = 10;
+  s->Brightness = 5;
+  s->Contrast = 5;
+  s->WindowW = static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN));
+  s->WindowH = static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN));
+  PutCurrentDirectory(s);
+}
+
+// The INI file is used from the current directory or PATH when found there;
+// a full path too long for the 80-byte name keeps the bare name.
+void SettleIniFileName(const char* applicationName) {
+  std::snprintf(gApplicationName, sizeof gApplicationName, "%s", applicationName);
+  std::snprintf(gIniFileName, sizeof gIniFileName, "%s.INI", gApplicationName);
+  const std::string found = SearchPath(gIniFileName);
+  if (!found.empty() && found.size() < sizeof gIniFileName) {
+    std::snprintf(gIniFileName, sizeof gIniFileName, "%s", found.c_str());
+  }
+}
+
+void MoveToDefaultDirectory(const Settings* s) {
+  if (s->DefaultDirectory[1] != ':') return;
+  const int letter = std::toupper(static_cast<unsigned char>(s->DefaultDirectory[0]));
+  SetCurrentDrive(letter - 'A');  // a missing drive leaves the current one
+  ChangeDirectory(s->DefaultDirectory);
+}
+
+}  // namespace
+
+void LoadSettings(const char* applicationName, Settings* settings) {
+  SetDefaults(settings);
+  SettleIniFileName(applicationName);
+  for (const IntKey& key : kKeys) {
+    settings->*key.field = ProfileStore::ReadInt(key.name, settings->*key.field, IniFile);
+  }
+  char directory[80];
+  ProfileStore::ReadString("DefaultDirectory", settings->DefaultDirectory, directory, IniFile);
+  std::snprintf(settings->DefaultDirectory, sizeof settings->DefaultDirectory, "%s", directory);
+  MoveToDefaultDirectory(settings);
+  ImportLegacySettings();
+  RegisterFileTypes();
+}
+
+// With no active window the record keeps the rectangle it holds.
+int SaveSettings(Settings* settings) {
+  RECT rect;
+  HWND active = GetActiveWindow();
+  if (active && GetWindowRect(active, &rect)) {
+    settings->WindowX = static_cast<int16_t>(rect.left);
+    settings->WindowY = static_cast<int16_t>(rect.top);
+    settings->WindowW = static_cast<int16_t>(rect.right - rect.left);
+    settings->WindowH = static_cast<int16_t>(rect.bottom - rect.top);
+  }
+  for (const IntKey& key : kKeys) ProfileStore::WriteInt(key.name, settings->*key.field, IniFile);
+  PutCurrentDirectory(settings);
+  return ProfileStore::WriteString("DefaultDirectory", settings->DefaultDirectory, IniFile);
+}
+
+void SaveSettingsOnExit(Settings* settings) {
+  if (settings->SaveOnExit) SaveSettings(settings);
+}
+
+void ReadSaverOptions(SaverOptions* options) {
+  options->EnableJPG = ProfileStore::ReadInt("EnableJPG", 1, IniFile);
+  options->EnableGIF = ProfileStore::ReadInt("EnableGIF", 1, IniFile);
+  options->EnableBMP = ProfileStore::ReadInt("EnableBMP", 1, IniFile);
+  options->EnableRND = ProfileStore::ReadInt("EnableRND", 0, IniFile);
+  const int32_t delay = ProfileStore::ReadLong("DelayTime", 3, IniFile);
+  options->DelayTime = delay < 0 ? 0 : (delay > 30 ? 30 : delay);
+}

@@ -1,0 +1,67 @@
+// Defaults of the record for each display depth, and the INI file read over
+// them.
+#include "settings_fixture.h"
+
+namespace {
+
+struct DepthCase {
+  const char* name;
+  int depth;
+  int16_t palette, dither, color, maximize;
+};
+
+class Defaults : public SettingsTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(Defaults, DerivedFromDepthAndNoIniFile) {
+  const DepthCase& c = GetParam();
+  ConfigureDisplay(800, 600, c.depth);
+  const std::string before = GetCurrentDirectory();
+  Settings s;
+  LoadSettings("Pivora", &s);
+  EXPECT_EQ(s.PaletteDisplay, c.palette);
+  EXPECT_EQ(s.DitherDisplay, c.dither);
+  EXPECT_EQ(s.ColorDisplay, c.color);
+  EXPECT_EQ(s.JPEGMaximizeColors, c.maximize);
+  EXPECT_EQ(s.WindowW, 800);
+  EXPECT_EQ(s.WindowH, 600);
+  // The fixed defaults of the table.
+  const int16_t fixed[] = {s.DitherPrinter, s.ColorPrinter, s.WhiteBorder, s.ShowComments, s.AutoScale,
+                           s.FillWindow, s.QuarterPage, s.SaveOnExit, s.ZoomFactor, s.Rotate, s.JPEGTwoPass,
+                           s.JPEGUseDithering, s.JPEGUseGreyScale, s.JPEGBlockSmoothing, s.JPEGPixelSmoothing,
+                           s.JPEGWriteGIF, s.SlideShow, s.Brightness, s.Contrast, s.WindowX, s.WindowY,
+                           s.FileIndex};
+  const int16_t want[] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 10, 5, 5, 0, 0, 0};
+  for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(fixed[i], want[i]) << "field " << i;
+  EXPECT_EQ(std::string(s.DefaultDirectory), before);
+  EXPECT_EQ(GetCurrentDirectory(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, Defaults,
+                         ::testing::Values(DepthCase{"mono", 1, 0, 1, 0, 0}, DepthCase{"colours16", 4, 0, 1, 1, 0},
+                                           DepthCase{"palette", 8, 1, 0, 1, 0}, DepthCase{"hicolor", 16, 0, 0, 1, 1},
+                                           DepthCase{"truecolor", 24, 0, 0, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class LoadOver : public SettingsTest {};
+
+TEST_F(LoadOver, IniOverridesButPaletteDisplayStays) {
+  ConfigureDisplay(640, 480, 8);
+  Write("home/Pivora.INI", "[pivora]\nditherdisplay=1\nPaletteDisplay=0\nZoomFactor=abc\nRotate=3x\n");
+  Settings s;
+  LoadSettings("Pivora", &s);
+  EXPECT_EQ(s.PaletteDisplay, 1);
+  EXPECT_EQ(s.DitherDisplay, 1);
+  EXPECT_EQ(s.ZoomFactor, 1);
+  EXPECT_EQ(s.Rotate, 3);
+}
+
+TEST_F(LoadOver, IniFoundInCurrentDirectoryIsUsedByFullPath) {
+  Write("work/Pivora.INI", "[Pivora]\nBrightness=7\n");
+  Settings s;
+  LoadSettings("Pivora", &s);
+  EXPECT_EQ(s.Brightness, 7);
+  EXPECT_EQ(std::string(gIniFileName), FullDosPath("Pivora.INI"));
+  EXPECT_EQ(gIniFileName[1], ':');
+}
+
+}  // namespace
