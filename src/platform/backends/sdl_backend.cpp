@@ -1,0 +1,215 @@
+// The SDL backend: one borderless window over the whole desktop for the
+// show window, the framebuffer presented as a texture, and SDL events turned
+// into the window messages the program expects.
+#include <SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/backends/backends.h"
+#include "platform/gdi/display.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+HWND shown = nullptr;  // the platform window the SDL window stands for
+
+// A key press waits for the text event SDL sends right after it, so that
+// WM_KEYDOWN can carry its character.
+struct PendingKey {
+  bool waiting = false;
+  WORD vk = 0;
+  bool alt = false;
+};
+PendingKey pending;
+
+WORD VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<WORD>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WORD>(key);
+  switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    default: return static_cast<WORD>(0x80 | (key & 0x7F));
+  }
+}
+
+// Keys whose character no text event brings.
+BYTE ControlCharacter(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_ESCAPE: return 27;
+    default: return 0;
+  }
+}
+
+// One 8-bit character from UTF-8 text: ASCII or Latin-1, else none.
+BYTE TextCharacter(const char* text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  if (s[0] < 0x80) return s[0];
+  if ((s[0] & 0xE0) == 0xC0 && s[0] <= 0xC3 && (s[1] & 0xC0) == 0x80)
+    return static_cast<BYTE>(((s[0] & 0x03) << 6) | (s[1] & 0x3F));
+  return 0;
+}
+
+void FlushPendingKey(BYTE character) {
+  if (!pending.waiting) return;
+  PostKeyInput(pending.vk, character, pending.alt);
+  pending.waiting = false;
+}
+
+WORD MouseKeys(Uint32 buttons) {
+  WORD keys = 0;
+  if (buttons & SDL_BUTTON_LMASK) keys |= MK_LBUTTON;
+  if (buttons & SDL_BUTTON_RMASK) keys |= MK_RBUTTON;
+  if (buttons & SDL_BUTTON_MMASK) keys |= MK_MBUTTON;
+  const SDL_Keymod mod = SDL_GetModState();
+  if (mod & KMOD_SHIFT) keys |= MK_SHIFT;
+  if (mod & KMOD_CTRL) keys |= MK_CONTROL;
+  return keys;
+}
+
+void OnKeyDown(const SDL_KeyboardEvent& key) {
+  FlushPendingKey(0);
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  const BYTE control = ControlCharacter(key.keysym.sym);
+  if (control != 0 || alt) {
+    PostKeyInput(VirtualKey(key.keysym.sym), alt ? 0 : control, alt);
+    return;
+  }
+  pending = PendingKey{true, VirtualKey(key.keysym.sym), false};
+}
+
+void OnButton(const SDL_MouseButtonEvent& button, bool down) {
+  UINT message = 0;
+  if (button.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+  if (button.button == SDL_BUTTON_RIGHT) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+  if (button.button == SDL_BUTTON_MIDDLE) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+  if (message == 0) return;
+  PostInputMessage(message, MouseKeys(SDL_GetMouseState(nullptr, nullptr)), MAKELONG(button.x, button.y));
+}
+
+void OnWindowEvent(const SDL_WindowEvent& event) {
+  if (event.event == SDL_WINDOWEVENT_FOCUS_LOST || event.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    const bool active = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+    PostInputMessage(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+    PostInputMessage(WM_ACTIVATEAPP, active ? 1 : 0, 0);
+  } else if (event.event == SDL_WINDOWEVENT_CLOSE) {
+    PostInputMessage(WM_CLOSE, 0, 0);
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  if (event.type != SDL_TEXTINPUT) FlushPendingKey(0);
+  switch (event.type) {
+    case SDL_KEYDOWN: OnKeyDown(event.key); break;
+    case SDL_TEXTINPUT:
+      if (pending.waiting) FlushPendingKey(TextCharacter(event.text.text));
+      break;
+    case SDL_MOUSEMOTION:
+      PostInputMessage(WM_MOUSEMOVE, MouseKeys(event.motion.state), MAKELONG(event.motion.x, event.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN: OnButton(event.button, true); break;
+    case SDL_MOUSEBUTTONUP: OnButton(event.button, false); break;
+    case SDL_WINDOWEVENT: OnWindowEvent(event.window); break;
+    case SDL_QUIT: PostInputMessage(WM_CLOSE, 0, 0); break;  // SIGTERM, SIGINT
+    default: break;
+  }
+}
+
+void PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  FlushPendingKey(0);
+}
+
+void Present() {
+  if (!texture) return;
+  const VirtualDisplay& display = TheDisplay();
+  const std::vector<uint8_t> rgb = DisplayToRgb();
+  SDL_UpdateTexture(texture, nullptr, rgb.data(), display.width * 3);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+}
+
+BOOL CursorPos(POINT* point) {
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  *point = POINT{x, y};
+  return TRUE;
+}
+
+void ShowHostCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void CloseSdlWindow() {
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+  shown = nullptr;
+}
+
+// Only windows drawn into the virtual display get the SDL window; the first
+// one shown covers the desktop.
+void WindowShown(HWND hwnd) {
+  if (window || !hwnd->onDisplay) return;
+  SDL_Rect bounds{0, 0, 0, 0};
+  SDL_GetDisplayBounds(0, &bounds);
+  window = SDL_CreateWindow("Pivora", bounds.x, bounds.y, bounds.w, bounds.h,
+                            SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_INPUT_FOCUS);
+  if (!window) {
+    std::fprintf(stderr, "pivora: cannot make the SDL window: %s\n", SDL_GetError());
+    return;
+  }
+  renderer = SDL_CreateRenderer(window, -1, 0);
+  const VirtualDisplay& display = TheDisplay();
+  if (renderer)
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, display.width,
+                                display.height);
+  shown = hwnd;
+  ShowHostCursor(CursorDisplayCount() >= 0);
+  Present();
+}
+
+void WindowDestroyed(HWND hwnd) {
+  if (hwnd == shown) CloseSdlWindow();
+}
+
+const Backend sdl = {"sdl", &PumpEvents, &Present, &CursorPos, &ShowHostCursor, &WindowShown, &WindowDestroyed};
+
+}  // namespace
+
+bool StartSdlBackend(int depth) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "pivora: cannot start SDL video: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    std::fprintf(stderr, "pivora: cannot read the desktop size: %s\n", SDL_GetError());
+    SDL_Quit();
+    return false;
+  }
+  ConfigureDisplay(mode.w, mode.h, depth);
+  return true;
+}
+
+const Backend* SdlBackend() { return &sdl; }
+
+void StopSdlBackend() {
+  CloseSdlWindow();
+  SDL_Quit();
+}
