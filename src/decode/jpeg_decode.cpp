@@ -115,9 +115,10 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
 
   const bool fullColour = JpegSetOptions(cinfo, *gJpeg.settings, gJpeg.copy.file != nullptr);
   if (fullColour) gJpeg.store->SetGreyPalette();
-  jpeg_calc_output_dimensions(cinfo);
-  OutputStart(cinfo, fullColour);
+  // Size and colour map are final once the library has started (after the
+  // first pass of two-pass quantization); only then does the store change.
   jpeg_start_decompress(cinfo);
+  OutputStart(cinfo, fullColour);
   if (cinfo->quantize_colors) ColourMap(cinfo);
   OutputRows(cinfo, fullColour);
   OutputEnd(cinfo);
