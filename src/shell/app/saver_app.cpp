@@ -1,9 +1,13 @@
 // The two hooks by which the program's own windows enter the saver shell.
 #include "shell/app/saver_app.h"
 
+#include "config/config_dialog.h"
+
 void SaverApp::CreateShowWindow() {
   ShowWnd = new SaverShellWindow(nullptr, "ScreenSaver.Pivora");
   IdleCount = 0;
 }
 
-void SaverApp::CreateConfigDialog() {}
+void SaverApp::CreateConfigDialog() {
+  ConfigDlg = new ConfigDialog(nullptr, "CONFIGUREDIALOG");
+}
