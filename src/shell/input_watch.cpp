@@ -69,7 +69,7 @@ int InputWatch::Filter(UINT message, WPARAM wParam, LPARAM lParam, POINT referen
 // it runs once per row of the work it interrupts (PM_NOYIELD).
 int InputWatch::Poll(HWND window) {
   MSG msg;
-  if (!PeekMessage(&msg, nullptr, 0, 0, static_cast<UINT>(PM_REMOVE) | PM_NOYIELD)) return 0;
+  if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) return 0;
   if (msg.message == WM_QUIT) {  // not ours to take: the loop must see it
     PostQuitMessage(static_cast<int16_t>(msg.wParam));
     return 0;

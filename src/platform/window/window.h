@@ -12,7 +12,7 @@ typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 // PeekMessage flag: answer at once when the queue is empty, without letting
 // the processor rest. Polls made during long work use it.
-enum : UINT { PM_NOYIELD = 0x0002 };
+constexpr UINT PM_NOYIELD = 0x0002;
 
 enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1 };
 enum : DWORD { WS_CHILD = 0x40000000u };
