@@ -1,0 +1,108 @@
+// Picture engine hot paths: Reset of a 4 MB picture (kept row blocks versus
+// blocks freed in between), and GetRow + MapRow on a 1920-pixel row for each
+// mapping, beside plain memcpy of the same row as the yardstick.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "picture/display_mapper.h"
+#include "picture/picture_store.h"
+#include "platform/system.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr int kRow = 1920;
+
+struct Engine {
+  Engine() {
+    SetFreeSpaceOverride(1u << 30);
+    BuildErrorShares();
+    gPictureStore = PictureStore::Create();
+    gDisplayMapper = DisplayMapper::Create();
+  }
+  ~Engine() {
+    DisplayMapper::Destroy(gDisplayMapper);
+    PictureStore::Destroy(gPictureStore);
+  }
+};
+
+// Reset of 2000 x 2000 one-byte rows over a store that already holds them.
+void BM_ResetKeptRows(benchmark::State& state) {
+  Engine engine;
+  gPictureStore->Reset(2000, 2000, 1, 1, 1, 0, 75);
+  for (auto _ : state) {
+    gPictureStore->Reset(2000, 2000, 1, 1, 1, 0, 75);
+    benchmark::DoNotOptimize(gPictureStore->rows[1999][0]);
+  }
+}
+BENCHMARK(BM_ResetKeptRows)->Unit(benchmark::kMillisecond);
+
+// The same after a small picture released most rows: the cost of fresh blocks.
+void BM_ResetAfterSmallPicture(benchmark::State& state) {
+  Engine engine;
+  for (auto _ : state) {
+    state.PauseTiming();
+    gPictureStore->Reset(16, 16, 1, 1, 1, 0, 75);
+    state.ResumeTiming();
+    gPictureStore->Reset(2000, 2000, 1, 1, 1, 0, 75);
+    benchmark::DoNotOptimize(gPictureStore->rows[1999][0]);
+  }
+}
+BENCHMARK(BM_ResetAfterSmallPicture)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyRow(benchmark::State& state) {
+  std::vector<uint8_t> from(3 * kRow, 7), to(3 * kRow);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kRow);
+  state.SetBytesProcessed(state.iterations() * 3 * kRow);
+}
+BENCHMARK(BM_MemcpyRow);
+
+enum Mapping { kPassThrough, kToning, kColourDither, kBlackWhiteDither };
+
+// Arguments: mapping, bytes per pixel.
+void BM_FetchAndMap(benchmark::State& state) {
+  Engine engine;
+  const auto mapping = static_cast<Mapping>(state.range(0));
+  const auto bpp = static_cast<int16_t>(state.range(1));
+  PictureStore& store = *gPictureStore;
+  store.Reset(kRow, bpp == 1 ? 1080 : 694, 1, 1, bpp, 0, 75);
+  store.SetGreyPalette();
+  std::vector<uint8_t> plane(kRow);
+  for (int y = 0; y < store.height; ++y) {
+    for (int x = 0; x < kRow; ++x) plane[x] = static_cast<uint8_t>(x * 7 + y * 3);
+    store.PutRow(0, static_cast<int16_t>(y), plane.data(), plane.data(), plane.data(), kRow, -1);
+  }
+  store.Layout(kRow, 1080, 96, 96, 0, 1, 1, 0);
+  PaletteBlock block;
+  store.RankedPalette(&block);
+  const bool dither = mapping == kColourDither || mapping == kBlackWhiteDither;
+  gDisplayMapper->PrepareTables(block, dither, mapping != kBlackWhiteDither, 5, 5);
+  RECT r;
+  store.OutputRect(&r);
+  int y = r.top;
+  for (auto _ : state) {
+    store.GetRow(0, static_cast<int16_t>(y), RowBuffer, kRow);
+    gDisplayMapper->MapRow(RowBuffer, kRow, bpp);
+    benchmark::DoNotOptimize(RowBuffer[0]);
+    y = y == r.bottom ? r.top : y + 1;
+  }
+  state.SetItemsProcessed(state.iterations() * kRow);
+}
+BENCHMARK(BM_FetchAndMap)
+    ->ArgNames({"mapping", "bpp"})
+    ->Args({kPassThrough, 1})
+    ->Args({kToning, 3})
+    ->Args({kColourDither, 3})
+    ->Args({kColourDither, 1})
+    ->Args({kBlackWhiteDither, 3})
+    ->Args({kBlackWhiteDither, 1});
+
+}  // namespace
+
+BENCHMARK_MAIN();
