@@ -1,4 +1,5 @@
 // The stored working directory at load, and what shut-down writes.
+#include "platform/window/window.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -8,7 +9,6 @@ struct DirectoryCase {
   const char* stored;
   int wantDrive;              // 2 = C:, 3 = D:
   const char* wantDDirectory;  // D:'s own current directory afterwards
-  bool cStays;                 // C:'s directory is the one at start
 };
 
 class StoredDirectory : public SettingsTest, public ::testing::WithParamInterface<DirectoryCase> {};
@@ -24,16 +24,16 @@ TEST_P(StoredDirectory, MovesDriveAndDirectory) {
   ASSERT_TRUE(SetCurrentDrive(3));
   EXPECT_EQ(GetCurrentDirectory(), c.wantDDirectory);
   ASSERT_TRUE(SetCurrentDrive(2));
-  if (c.cStays) EXPECT_EQ(GetCurrentDirectory(), start);
+  EXPECT_EQ(GetCurrentDirectory(), start);  // C: keeps its own directory in every case
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredDirectory,
-    ::testing::Values(DirectoryCase{"drive_and_folder", "D:\\PICS", 3, "D:\\PICS", true},
-                      DirectoryCase{"lower_case_letter", "d:\\pics", 3, "D:\\pics", true},
-                      DirectoryCase{"missing_drive", "Q:\\PICS", 2, "D:\\", true},
-                      DirectoryCase{"missing_folder", "D:\\NONE", 3, "D:\\", true},
-                      DirectoryCase{"no_drive_letter", "\\PICS", 2, "D:\\", true}),
+    ::testing::Values(DirectoryCase{"drive_and_folder", "D:\\PICS", 3, "D:\\PICS"},
+                      DirectoryCase{"lower_case_letter", "d:\\pics", 3, "D:\\pics"},
+                      DirectoryCase{"missing_drive", "Q:\\PICS", 2, "D:\\"},
+                      DirectoryCase{"missing_folder", "D:\\NONE", 3, "D:\\"},
+                      DirectoryCase{"no_drive_letter", "\\PICS", 2, "D:\\"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoredDirectory, LongValueReadAs79Characters) {
@@ -90,6 +90,27 @@ TEST_F(ShutDown, RewritesExistingKeysInPlace) {
   SaveSettings(&s);
   const std::string text = Read("home/Pivora.INI");
   EXPECT_EQ(text.rfind("; mine\n[PIVORA]\nzoomfactor=11\nOwnKey=x\nDitherDisplay=1\n", 0), 0u) << text;
+}
+
+TEST_F(ShutDown, ActiveWindowRectangleIsRecorded) {
+  WindowCreateInfo info;
+  info.x = 10;
+  info.y = 20;
+  info.width = 300;
+  info.height = 200;
+  HWND window = CreateWindowObject(info);
+  ASSERT_NE(window, nullptr);
+  SetActiveWindow(window);
+  Settings s = Record(1);
+  SaveSettings(&s);
+  DestroyWindow(window);
+  EXPECT_EQ(s.WindowX, 10);
+  EXPECT_EQ(s.WindowY, 20);
+  EXPECT_EQ(s.WindowW, 300);
+  EXPECT_EQ(s.WindowH, 200);
+  char text[80];
+  GetPrivateProfileString("Pivora", "WindowW", "", text, 80, "Pivora.INI");
+  EXPECT_STREQ(text, "300");
 }
 
 }  // namespace
