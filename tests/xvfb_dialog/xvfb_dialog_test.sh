@@ -9,6 +9,8 @@ PIVORA=$(realpath "$1")
 GOLDEN=$(realpath "$2")
 DISPLAY_NUMBER=:92
 MAX_DIFFERENT_PIXELS=1500   # of about 185,000 in the dialog
+# Only matters in the sanitizer build: the toolkit's own caches outlive us.
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/toolkit_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 for tool in Xvfb xdotool xdpyinfo import compare; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
