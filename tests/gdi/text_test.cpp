@@ -72,3 +72,7 @@ TEST_P(TextOutDepth, BlackOnWhiteInsideTheExtent) {
 INSTANTIATE_TEST_SUITE_P(Depths, TextOutDepth, ::testing::Values(1, 4, 8, 16, 24));
 
 }  // namespace
+
+// fontconfig keeps a few bytes from parsing its configuration files for the
+// life of the process; that is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
