@@ -66,6 +66,19 @@ void ColourMap(j_decompress_ptr cinfo) {
     ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
+// Splits every step-th pixel: the store keeps only those columns of a
+// sub-sampled picture, and skips its rows in between altogether.
+void SplitPlanes(const uint8_t* __restrict row, uint8_t* __restrict planes, JDIMENSION width, JDIMENSION step) {
+  uint8_t* __restrict red = planes;
+  uint8_t* __restrict green = planes + width;
+  uint8_t* __restrict blue = planes + 2 * static_cast<size_t>(width);
+  for (JDIMENSION x = 0; x < width; x += step) {
+    red[x] = row[3 * x];
+    green[x] = row[3 * x + 1];
+    blue[x] = row[3 * x + 2];
+  }
+}
+
 // Rows in groups as the library delivers them, split into planes for full colour.
 void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
   const JDIMENSION width = cinfo->output_width;
@@ -83,15 +96,9 @@ void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
         gJpeg.store->PutRow(0, y, row, nullptr, nullptr, length, -1);
         continue;
       }
-      uint8_t* red = planes;
-      uint8_t* green = planes + width;
-      uint8_t* blue = planes + 2 * static_cast<size_t>(width);
-      for (JDIMENSION x = 0; x < width; ++x, row += 3) {
-        red[x] = row[0];
-        green[x] = row[1];
-        blue[x] = row[2];
-      }
-      gJpeg.store->PutRow(0, y, red, green, blue, length, -1);
+      const int step = gJpeg.store->SubSample > 0 ? gJpeg.store->SubSample : 1;
+      if (y % step == 0) SplitPlanes(row, planes, width, static_cast<JDIMENSION>(step));
+      gJpeg.store->PutRow(0, y, planes, planes + width, planes + 2 * static_cast<size_t>(width), length, -1);
     }
     if (!fullColour && gJpeg.copy.file && !GifWriterRows(&gJpeg.gif, rows, static_cast<int>(count)))
       ERREXIT(cinfo, JERR_FILE_WRITE);

@@ -1,0 +1,52 @@
+// Fuzz target of the JPEG reader through the decode driver. The last input
+// byte picks the display and JPEG settings, so seeds stay valid files; files
+// whose header declares a huge picture are skipped to keep runs fast.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "fuzz_support.h"
+
+namespace {
+
+struct HeaderError {};
+[[noreturn]] void ThrowHeaderError(j_common_ptr) { throw HeaderError{}; }
+void Quiet(j_common_ptr) {}
+
+// Pixels the header declares, or 0 when it cannot be read.
+uint64_t DeclaredPixels(const uint8_t* data, size_t size) {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  errors.error_exit = ThrowHeaderError;
+  errors.output_message = Quiet;
+  uint64_t pixels = 0;
+  try {
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    pixels = static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height;
+  } catch (const HeaderError&) {
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return pixels;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4 || DeclaredPixels(data, size) > (1u << 22)) return 0;
+  const uint8_t pick = data[size - 1];
+  Settings s = FuzzDefaultSettings();
+  s.PaletteDisplay = pick & 1;
+  s.JPEGMaximizeColors = (pick >> 1) & 1;
+  s.JPEGUseGreyScale = (pick >> 2) & 1;
+  s.JPEGTwoPass = (pick >> 3) & 1;
+  s.JPEGUseDithering = (pick >> 4) & 1;
+  s.JPEGBlockSmoothing = (pick >> 5) & 1;
+  s.JPEGWriteGIF = (pick >> 6) & 1;
+  FuzzDecode(data, size, s);
+  return 0;
+}
