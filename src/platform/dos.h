@@ -56,9 +56,12 @@ struct DirectorySearch {
   size_t next = 0;
 };
 // pattern: a DOS path whose name part may be "*.*" (all) or a name with
-// wildcards. Entries are sorted by name; hidden and system entries are
-// returned only when attrib asks for them. Returns FALSE when the directory
-// cannot be read or nothing matches.
+// wildcards ('*', '?', matched without regard to case). Entries are sorted by
+// name (byte order). As under DOS, directories (A_SUBDIR), hidden entries
+// (name starting ".") and system entries (virtual file-system mount points,
+// anything neither a regular file nor a directory) are returned only when
+// attrib holds their bits; "." and ".." are never returned. Returns FALSE
+// when the directory cannot be read or nothing matches.
 BOOL FindFirst(const char* pattern, unsigned attrib, DirectorySearch* search, FindEntry* entry);
 BOOL FindNext(DirectorySearch* search, FindEntry* entry);
 

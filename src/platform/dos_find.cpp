@@ -23,11 +23,13 @@ bool IsVirtualFileSystem(const std::string& type) {
   return kinds.count(type) > 0;
 }
 
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+
 // "\040" and the like stand for blanks and other bytes in mountinfo.
 std::string Unescape(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+    if (s[i] == '\\' && i + 3 < s.size() && IsOctal(s[i + 1]) && IsOctal(s[i + 2]) && IsOctal(s[i + 3])) {
       out += static_cast<char>(std::stoi(s.substr(i + 1, 3), nullptr, 8));
       i += 3;
     } else {
