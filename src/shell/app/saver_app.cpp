@@ -2,9 +2,10 @@
 #include "shell/app/saver_app.h"
 
 #include "config/config_dialog.h"
+#include "show/saver_window.h"
 
 void SaverApp::CreateShowWindow() {
-  ShowWnd = new SaverShellWindow(nullptr, "ScreenSaver.Pivora");
+  ShowWnd = new SaverWindow(nullptr, "ScreenSaver.Pivora", hInstance);
   IdleCount = 0;
 }
 

@@ -1,0 +1,156 @@
+// The show window: built with the saver options and the picture walk, and
+// its tick: wait out the delay, clear to the border colour, lay out, build
+// the display palette, send rows by one of four paths, overlay the comment,
+// note the time, decode the next picture.
+#include "show/saver_window.h"
+
+#include <cstring>
+
+#include "decode/decode.h"
+#include "picture/display_mapper.h"
+#include "picture/picture_store.h"
+#include "platform/system.h"
+#include "settings/profile_store.h"
+#include "settings/settings.h"
+#include "shell/input_watch.h"
+#include "shell/program.h"
+#include "show/picture_list.h"
+#include "show/show_output.h"
+
+int32_t LastShownTime = 0;
+
+namespace {
+
+HDC (*dcSource)(HWND) = nullptr;
+
+HDC WindowDc(HWND window) { return dcSource ? dcSource(window) : GetDC(window); }
+
+// The drawing objects of one tick's rows.
+struct RowTarget {
+  HDC window;
+  HDC memory;
+  HBITMAP bitmap;
+  HGDIOBJ previousBitmap;
+  OutputPath path;
+  int x0;
+  int width;
+};
+
+RowTarget MakeRowTarget(HDC dc, OutputPath path, int x0, int width) {
+  RowTarget t{dc, CreateCompatibleDC(dc), nullptr, nullptr, path, x0, width};
+  t.bitmap = path == OutputPath::Monochrome ? CreateBitmap(width, 1, 1, 1, nullptr)
+                                            : CreateCompatibleBitmap(dc, width, 1);
+  t.previousBitmap = SelectObject(t.memory, t.bitmap);
+  if (path != OutputPath::Monochrome) {
+    SelectPalette(t.memory, gMapperState.displayPalette, FALSE);
+    SelectPalette(dc, gMapperState.displayPalette, FALSE);
+    RealizePalette(dc);
+  }
+  return t;
+}
+
+void FreeRowTarget(const RowTarget& t) {
+  SelectObject(t.memory, t.previousBitmap);
+  DeleteObject(t.bitmap);
+  DeleteDC(t.memory);
+}
+
+void PutRow(const RowTarget& t, int y) {
+  switch (t.path) {
+    case OutputPath::Monochrome: {
+      const int bytes = PackMonochromeRow(RowBuffer, t.width);
+      SetBitmapBits(t.bitmap, static_cast<DWORD>(bytes), RowBuffer);
+      BitBlt(t.window, t.x0, y, t.width, 1, t.memory, 0, 0, SRCCOPY);
+      break;
+    }
+    case OutputPath::DitheredColour:
+      RowBitmapInfo.header.biBitCount = 8;
+      SetDIBitsToDevice(t.window, t.x0, y, t.width, 1, 0, 0, 0, 1, RowBuffer, RowBitmapInfoPtr(), DIB_PAL_COLORS);
+      break;
+    case OutputPath::DeviceBitmap:
+      SetBitmapBits(t.bitmap, static_cast<DWORD>(t.width), RowBuffer);
+      BitBlt(t.window, t.x0, y, t.width, 1, t.memory, 0, 0, SRCCOPY);
+      break;
+    case OutputPath::Direct:
+      SetDIBitsToDevice(t.window, t.x0, y, t.width, 1, 0, 0, 0, 1, RowBuffer, RowBitmapInfoPtr(), DIB_PAL_COLORS);
+      break;
+  }
+}
+
+void DrawCommentOverlay(HDC dc) {
+  HFONT font = CreateFont(10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier");
+  HGDIOBJ previous = SelectObject(dc, font);
+  const int lineHeight = HIWORD(GetTextExtent(dc, "Courier", 7));
+  for (int n = 0; n < 32; ++n) {
+    const char* line = gPictureStore->CommentLine(n);
+    const int length = static_cast<int>(std::strlen(line));
+    if (length > 0) TextOut(dc, 0, n * lineHeight, line, length);
+  }
+  SelectObject(dc, previous);
+  DeleteObject(font);
+}
+
+void DecodeNext(HWND window) { DecodePicture(gPictureList.Next(), gPictureStore, window, &gSettings); }
+
+}  // namespace
+
+void SetShowDcSourceForTesting(HDC (*source)(HWND)) { dcSource = source; }
+
+SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) : SaverShellWindow(parent, title) {
+  LastShownTime = 0;
+  ReadSaverOptions(&gSaverOptions);
+  // 79 characters at most, plus the backslash that may be appended.
+  char root[82];
+  ProfileStore::ReadString("RootDirectory", "C:\\", root, IniFile);
+  const size_t length = std::strlen(root);
+  if (length == 0 || root[length - 1] != '\\') std::strcat(root, "\\");
+  gPictureList.ScanDirectory(HWindow, 5, root);
+}
+
+void SaverWindow::GetWindowClass(WNDCLASS& windowClass) {
+  SaverShellWindow::GetWindowClass(windowClass);
+  windowClass.hbrBackground = GetStockObject(gSettings.WhiteBorder ? WHITE_BRUSH : BLACK_BRUSH);
+}
+
+void SaverWindow::ShowTick() {
+  if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
+  if (LastShownTime == 0) DecodeNext(HWindow);
+  if (HDC dc = WindowDc(HWindow)) DrawPicture(dc);
+  LastShownTime = CurrentTimeSeconds();
+  DecodeNext(HWindow);
+}
+
+// Steps from the device context to its release; the store holds a picture.
+void SaverWindow::DrawPicture(HDC dc) {
+  const Settings& s = gSettings;
+  const int bpp = gPictureStore->BytesPerPixel();
+  const bool dither = DitheringFor(bpp, GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), s);
+  RECT client{0, 0, 0, 0};
+  GetClientRect(HWindow, &client);
+  FillRect(dc, &client, GetStockObject(s.WhiteBorder ? WHITE_BRUSH : BLACK_BRUSH));
+  gPictureStore->Layout(static_cast<int16_t>(client.right - client.left + 1),
+                        static_cast<int16_t>(client.bottom - client.top + 1),
+                        static_cast<int16_t>(GetDeviceCaps(dc, LOGPIXELSX)),
+                        static_cast<int16_t>(GetDeviceCaps(dc, LOGPIXELSY)), s.Rotate, s.ZoomFactor, s.AutoScale,
+                        s.ShowComments);
+  gDisplayMapper->BuildPalette(dc, s.PaletteDisplay, s.DitherDisplay, s.ColorDisplay, s.Brightness, s.Contrast);
+  RECT out;
+  gPictureStore->OutputRect(&out);
+  const int width = out.right - out.left + 1;
+  const RowTarget target = MakeRowTarget(dc, ChooseOutputPath(dither, s), out.left, width);
+  BITMAPINFOHEADER& h = RowBitmapInfo.header;
+  h.biBitCount = static_cast<WORD>(8 * bpp);
+  h.biWidth = width;
+  h.biHeight = 1;
+  h.biSizeImage = static_cast<DWORD>(width);
+  for (int y = out.top; y <= out.bottom; ++y) {
+    gPictureStore->GetRow(static_cast<int16_t>(out.left), static_cast<int16_t>(y), RowBuffer,
+                          static_cast<int16_t>(width));
+    gDisplayMapper->MapRow(RowBuffer, static_cast<int16_t>(width), static_cast<int16_t>(bpp));
+    PutRow(target, y);
+    if ((y & 7) == 0 && InputWatch::Poll(HWindow)) break;
+  }
+  if (s.ShowComments) DrawCommentOverlay(dc);
+  FreeRowTarget(target);
+  ReleaseDC(HWindow, dc);
+}

@@ -1,0 +1,27 @@
+// The program's full-screen show window and its show cycle: each tick past
+// the delay draws the picture waiting in the store row by row, adds the
+// comment overlay, then decodes the next picture of the list.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/saver_shell.h"
+
+// Seconds of the clock at which the latest tick finished drawing; 0 until
+// the first tick has drawn.
+extern int32_t LastShownTime;
+
+class SaverWindow : public SaverShellWindow {
+ public:
+  SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE module = nullptr);
+
+  void GetWindowClass(WNDCLASS& windowClass) override;
+  void ShowTick() override;
+
+ private:
+  void DrawPicture(HDC dc);
+};
+
+// Tests replace how the tick gets the window's device context (to make it
+// fail); nullptr restores GetDC.
+void SetShowDcSourceForTesting(HDC (*source)(HWND));
