@@ -54,8 +54,9 @@ void PictureList::Shuffle() {
 }
 
 bool IsPictureName(const std::string& name) {
-  std::string ext = SplitPath(name.c_str()).ext;
-  const char* e = ext.c_str();
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const char* e = name.c_str() + dot;  // the extension: from the last dot
   if (gSaverOptions.EnableGIF && strcasecmp(e, ".GIF") == 0) return true;
   if (gSaverOptions.EnableBMP && (strcasecmp(e, ".BMP") == 0 || strcasecmp(e, ".DIB") == 0)) return true;
   if (gSaverOptions.EnableJPG && (strcasecmp(e, ".JPG") == 0 || strcasecmp(e, ".JPEG") == 0)) return true;
