@@ -2,7 +2,8 @@
 # Opens `pivora /c` on a private Xvfb display :92, compares a screenshot of
 # the settings dialog with the golden picture (a small tolerance for caret and
 # anti-aliasing), then types a folder and a delay, presses Enter and checks
-# that Pivora.INI holds them and that the program has ended.
+# that Pivora.INI holds them and that the program has ended; a second run
+# ended by Escape must store nothing.
 # Rebuild the golden: PIVORA_UPDATE_GOLDEN=1 ctest -R xvfb_dialog
 set -u
 PIVORA=$(realpath "$1")
@@ -83,4 +84,20 @@ INI="$PIVORA_HOME/Pivora.INI"
 grep -qx "RootDirectory=/media/photos" "$INI" || fail "root directory not stored: $(cat "$INI")"
 grep -qx "DelayTime=12" "$INI" || fail "delay not stored: $(cat "$INI")"
 grep -qx "EnableRND=0" "$INI" || fail "random order not stored: $(cat "$INI")"
+
+# Second run: the stored folder is shown again; a changed delay and Escape
+# leave the INI file as it was and end the program.
+cp "$INI" "$WORK/before.ini"
+"$PIVORA" /c >"$WORK/pivora.log" 2>&1 &
+PIVORA_PID=$!
+WINDOW=$(timeout 20 xdotool search --sync --name "^Pivora Settings$" | head -1)
+[ -n "$WINDOW" ] || fail "the settings window did not appear again"
+xdotool windowfocus --sync "$WINDOW"
+xdotool key Tab ctrl+a
+xdotool type --delay 30 "25"
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$PIVORA_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$PIVORA_PID" 2>/dev/null && fail "pivora still runs after Escape"
+PIVORA_PID=""
+cmp -s "$INI" "$WORK/before.ini" || fail "Escape changed Pivora.INI: $(cat "$INI")"
 echo "PASS"
