@@ -57,14 +57,15 @@ bool RefillRun(GifInput* in, DataRun* run) {
   return true;
 }
 
-// Writes the string of code into out[0..] (its length known), last byte first.
-inline void WriteString(const GifLzwTables& t, uint32_t code, uint32_t clear, uint8_t* out, uint32_t length) {
+// Writes the string of code into out[0..length - 1], last byte first down to
+// the 8th, then its first 8 bytes in one copy; out needs 8 bytes of room.
+inline void WriteString(const GifLzwTables& t, uint32_t code, uint8_t* out, uint32_t length) {
   uint8_t* q = out + length - 1;
-  while (code >= clear) {
+  for (; length > kGifHeadBytes; --length) {
     *q-- = t.suffix[code];
     code = t.prefix[code];
   }
-  *q = static_cast<uint8_t>(code);
+  std::memcpy(out, t.head[code], kGifHeadBytes);
 }
 
 // Emits a string that does not fit the rest of the row, completing rows as they fill.
@@ -92,6 +93,8 @@ LzwEnd RunLzw(GifInput* in, int minCodeSize, PictureStore* store, HWND window) {
     t.prefix[i] = kNoCode;
     t.suffix[i] = static_cast<uint8_t>(i);
     t.length[i] = 1;
+    std::memset(t.head[i], 0, kGifHeadBytes);
+    t.head[i][0] = static_cast<uint8_t>(i);
   }
   uint32_t width = minCodeSize + 1, mask = (1u << width) - 1, next = clear + 2, prev = kNoCode;
   uint32_t bits = 0, nbits = 0;
@@ -139,7 +142,7 @@ LzwEnd RunLzw(GifInput* in, int minCodeSize, PictureStore* store, HWND window) {
     uint8_t first;
     if (length <= rowWidth - fill) {
       uint8_t* out = row + fill;
-      WriteString(t, stem, clear, out, stemLength);
+      WriteString(t, stem, out, stemLength);
       first = out[0];
       if (repeat) out[stemLength] = first;
       fill += length;
@@ -148,7 +151,7 @@ LzwEnd RunLzw(GifInput* in, int minCodeSize, PictureStore* store, HWND window) {
         fill = 0;
       }
     } else {
-      WriteString(t, stem, clear, t.stack, stemLength);
+      WriteString(t, stem, t.stack, stemLength);
       first = t.stack[0];
       if (repeat) t.stack[stemLength] = first;
       im.rowFill = fill;
@@ -158,7 +161,10 @@ LzwEnd RunLzw(GifInput* in, int minCodeSize, PictureStore* store, HWND window) {
     if (next < kGifMaxCodes) {
       t.prefix[next] = static_cast<uint16_t>(prev);
       t.suffix[next] = first;
-      t.length[next] = static_cast<uint16_t>(t.length[prev] + 1);
+      const uint32_t prevLength = t.length[prev];
+      t.length[next] = static_cast<uint16_t>(prevLength + 1);
+      std::memcpy(t.head[next], t.head[prev], kGifHeadBytes);
+      if (prevLength < kGifHeadBytes) t.head[next][prevLength] = first;
       if (next == mask && width < 12) {
         ++width;
         mask = (1u << width) - 1;
@@ -182,7 +188,7 @@ void GifDecodeImageData(GifInput* in, int minCodeSize, PictureStore* store, HWND
     GifSkipSubBlocks(in);
     return;
   }
-  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[im.width]);
+  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[im.width + kGifHeadBytes]);
   if (!row) {
     GifSkipSubBlocks(in);
     return;

@@ -9,7 +9,7 @@
 #include "picture/picture_store.h"
 #include "platform/windows.h"
 
-enum : int { kGifBlockSize = 65024, kGifWindowSize = 2048, kGifMaxCodes = 4096 };
+enum : int { kGifBlockSize = 65024, kGifWindowSize = 2048, kGifMaxCodes = 4096, kGifHeadBytes = 8 };
 
 struct GifRgb {
   uint8_t red, green, blue;
@@ -46,15 +46,19 @@ struct GifImage {
   int16_t localCount;
   int32_t line;  // current line within the image
   int16_t pass;  // 0..3 interlace passes, 4 plain
-  uint8_t* row;  // width bytes
+  uint8_t* row;  // width bytes and kGifHeadBytes of slack
   uint32_t rowFill;
 };
 
+// Besides prefix and suffix, each entry keeps its string's first 8 bytes, so a
+// short string is one 8-byte copy and a long one walks only past its 8th byte.
+// Strings are written with up to 8 bytes of slack after them.
 struct GifLzwTables {
   uint16_t prefix[kGifMaxCodes];
   uint16_t length[kGifMaxCodes];  // string length of each entry
   uint8_t suffix[kGifMaxCodes];
-  uint8_t stack[kGifMaxCodes];
+  uint8_t head[kGifMaxCodes][kGifHeadBytes];
+  uint8_t stack[kGifMaxCodes + kGifHeadBytes];
 };
 
 struct GifState {

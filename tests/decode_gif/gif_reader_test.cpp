@@ -212,6 +212,39 @@ TEST_F(GifTest, StringsCrossRowEnds) {
   EXPECT_EQ(Row(2, 3), (Bytes{0, 0, 0}));  // 1 left over in an unfinished row
 }
 
+struct PatternCase {
+  const char* name;
+  int minCodeSize, period, width, height;
+};
+
+class GifPatternTest : public GifTest, public ::testing::WithParamInterface<PatternCase> {};
+
+// A repeating pattern compresses into strings that grow past 8 bytes and past
+// row ends; the picture must come back as the pattern.
+TEST_P(GifPatternTest, EncodedPatternDecodesWhole) {
+  const PatternCase& c = GetParam();
+  Bytes pixels;
+  for (int i = 0; i < c.width * c.height; ++i) pixels.push_back(static_cast<uint8_t>((i % c.period) * 7 % (1 << c.minCodeSize)));
+  GifBuilder g;
+  g.Screen(c.width, c.height, 0x87, 0, RampTable(256))
+      .Image(0, 0, c.width, c.height, 0, {}, c.minCodeSize, LzwData(pixels, c.minCodeSize))
+      .Trailer();
+  ASSERT_EQ(Decode(g.b), 1);
+  int wrong = 0;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) wrong += Pixel(x, y) != pixels[static_cast<size_t>(y) * c.width + x];
+  EXPECT_EQ(wrong, 0);
+}
+
+const PatternCase kPatternCases[] = {
+    {"Period4Width37", 2, 4, 37, 40},
+    {"Period13Width5", 4, 13, 5, 300},
+    {"Period61Width300", 8, 61, 300, 200},
+    {"Period3Width1", 2, 3, 1, 500},
+};
+INSTANTIATE_TEST_SUITE_P(Patterns, GifPatternTest, ::testing::ValuesIn(kPatternCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GifTest, DataPastTheLastRowStartsAgainAtTheTop) {
   GifBuilder g;
   g.Screen(2, 2, 0x81, 0, RampTable(4))

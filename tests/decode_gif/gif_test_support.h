@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -79,6 +80,35 @@ inline Bytes LiteralData(const Bytes& pixels, int minCodeSize) {
   p.Put(p.Clear());
   for (uint8_t px : pixels) p.Put(px);
   p.Put(p.Clear() + 1);
+  return p.Finish();
+}
+
+// A plain LZW encoder: longest known string, one new entry per code, a clear
+// before the table would fill.
+inline Bytes LzwData(const Bytes& pixels, int minCodeSize) {
+  CodePacker p(minCodeSize);
+  const int clear = 1 << minCodeSize;
+  std::map<std::pair<int, int>, int> table;
+  int next = clear + 2;
+  p.Put(clear);
+  int current = pixels.at(0);
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    auto it = table.find({current, pixels[i]});
+    if (it != table.end()) {
+      current = it->second;
+      continue;
+    }
+    p.Put(current);
+    table[{current, pixels[i]}] = next++;
+    if (next == 4095) {
+      p.Put(clear);
+      table.clear();
+      next = clear + 2;
+    }
+    current = pixels[i];
+  }
+  p.Put(current);
+  p.Put(clear + 1);
   return p.Finish();
 }
 
