@@ -178,18 +178,25 @@ const RleCase kRleCases[] = {
 INSTANTIATE_TEST_SUITE_P(Bmp, RleRows, ::testing::ValuesIn(kRleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Input during the row loop abandons the decode: result 0, rows so far kept.
-TEST_F(StoreBmp, KeyDuringRowsAbandonsAfterTheRow) {
+// Input during the row loop abandons the decode at that row's poll: result
+// 0, the rows read so far kept, the rest at the fill index.
+TEST_F(StoreBmp, KeyAtEachRowPollAbandonsTheDecode) {
   gInputWatch.password[0] = 0;
   Bytes pixels;
   for (int y = 0; y < 3; ++y) pixels.insert(pixels.end(), 4, uint8_t(y + 1));
-  PostMessage(nullptr, WM_USER, 0, 0);  // taken by the first row's poll, harmless
-  PostMessage(nullptr, WM_KEYDOWN, 'A', 0);
-  EXPECT_EQ(Read(Bmp40(4, 3, 8, 0, 0, Table(256), pixels)), 0);
-  EXPECT_EQ(Row(2, 4), Bytes(4, 1));
-  EXPECT_EQ(Row(1, 4), Bytes(4, 2));
-  EXPECT_EQ(Row(0, 4), Bytes(4, 0));
-  EXPECT_FALSE(DecodeGuard::Armed());
+  const Bytes file = Bmp40(4, 3, 8, 0, 0, Table(256), pixels);
+  for (int poll = 0; poll < 3; ++poll) {
+    SCOPED_TRACE(poll);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    for (int i = 0; i < poll; ++i) PostMessage(nullptr, WM_USER, 0, 0);  // harmless, one per poll
+    PostMessage(nullptr, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(Read(file), 0);
+    for (int row = 0; row < 3; ++row)  // file row k is picture row 2 - k
+      EXPECT_EQ(Row(2 - row, 4), Bytes(4, row <= poll ? uint8_t(row + 1) : 0));
+    EXPECT_FALSE(DecodeGuard::Armed());
+  }
 }
 
 }  // namespace
