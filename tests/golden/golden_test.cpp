@@ -1,0 +1,153 @@
+// Whole screens of the show, drawn by the real program on the headless
+// backend (one picture, DelayTime 0, --quit-after=1), compared by checksum of
+// their pixels with the goldens: NAME.png to look at, checksums.txt to match.
+// PIVORA_REBUILD_GOLDENS=1 (rebuild.sh) writes them anew instead.
+//
+// Fixtures in tests/data/show: comment3.jpg (320x240 colour JPEG with a
+// three-line comment) and palette.bmp (256x192 RLE8 palette picture) are
+// copies of samples/dusk_comment.jpg and samples/shapes_rle8.bmp;
+// small24.bmp is `convert samples/dusk_24bit.bmp -resize 96x72
+// -type truecolor BMP3:small24.bmp`.
+#include <png.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GoldenCase {
+  const char* name;
+  const char* picture;  // in tests/data/show
+  int depth;
+  const char* settings;  // extra INI lines, "Key=Value" separated by ';'
+};
+
+// Default settings follow the depth: 1 and 4 bits dither, 8 bits uses the
+// palette, 16 and 24 bits draw directly; AutoScale is 0 unless set here.
+const GoldenCase kCases[] = {
+    {"d1_colour_photo_monochrome", "comment3.jpg", 1, "AutoScale=1"},
+    {"d1_palette_picture_monochrome", "palette.bmp", 1, "AutoScale=1"},
+    {"d4_colour_photo_dithered", "comment3.jpg", 4, "AutoScale=1"},
+    {"d4_palette_picture_dithered", "palette.bmp", 4, "AutoScale=1"},
+    {"d4_palette_picture_direct_no_dither", "palette.bmp", 4, "AutoScale=1;DitherDisplay=0"},
+    {"d8_palette_picture_device_bitmap", "palette.bmp", 8, "AutoScale=1"},
+    // The JPEG reader quantizes to the palette on an 8-bit display.
+    {"d8_jpeg_quantized_device_bitmap", "comment3.jpg", 8, "AutoScale=1"},
+    {"d8_colour_triples_dithered", "small24.bmp", 8, "AutoScale=1"},
+    {"d8_colour_triples_monochrome", "small24.bmp", 8, "AutoScale=1;ColorDisplay=0"},
+    {"d16_colour_photo_direct", "comment3.jpg", 16, "AutoScale=1"},
+    {"d16_palette_picture_direct", "palette.bmp", 16, "AutoScale=1"},
+    {"d24_colour_photo_direct", "comment3.jpg", 24, "AutoScale=1"},
+    {"d24_palette_picture_direct", "palette.bmp", 24, "AutoScale=1"},
+    {"d24_small_own_size_black_border", "small24.bmp", 24, "AutoScale=0;WhiteBorder=0"},
+    {"d24_small_own_size_white_border", "small24.bmp", 24, "AutoScale=0;WhiteBorder=1"},
+    {"d24_small_scaled_white_border", "small24.bmp", 24, "AutoScale=1;WhiteBorder=1"},
+    {"d24_three_comment_lines", "comment3.jpg", 24, "AutoScale=0;ShowComments=1"},
+    {"d8_three_comment_lines_white_border", "comment3.jpg", 8, "AutoScale=0;ShowComments=1;WhiteBorder=1"},
+};
+
+const fs::path kGoldenDir = fs::path(PIVORA_SOURCE_DIR) / "tests/golden";
+const fs::path kDataDir = fs::path(PIVORA_SOURCE_DIR) / "tests/data/show";
+
+// FNV-1a over width, height and the RGB bytes; empty when unreadable.
+std::string PixelChecksum(const fs::path& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, png.c_str())) return "";
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "";
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
+  for (uint32_t v : {image.width, image.height})
+    for (int i = 0; i < 4; ++i) mix(static_cast<uint8_t>(v >> (8 * i)));
+  for (uint8_t b : pixels) mix(b);
+  char text[32];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+std::map<std::string, std::string> ReadChecksums() {
+  std::map<std::string, std::string> sums;
+  std::ifstream in(kGoldenDir / "checksums.txt");
+  std::string name, sum;
+  while (in >> name >> sum) sums[name] = sum;
+  return sums;
+}
+
+void WriteChecksums(const std::map<std::string, std::string>& sums) {
+  std::ofstream out(kGoldenDir / "checksums.txt");
+  for (const auto& [name, sum] : sums) out << name << ' ' << sum << '\n';
+}
+
+class GoldenTest : public ::testing::TestWithParam<GoldenCase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pivora-golden-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    work_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(work_); }
+
+  // Runs the program on the one picture; answers the path of its screen.
+  fs::path Show(const GoldenCase& c) {
+    const fs::path home = work_ / "home", pictures = work_ / "pictures", run = work_ / "run";
+    for (const fs::path& d : {home, pictures, run, work_ / "frames"}) fs::create_directories(d);
+    fs::copy_file(kDataDir / c.picture, pictures / c.picture);
+    std::ofstream ini(home / "Pivora.INI");
+    ini << "[Pivora]\r\nRootDirectory=" << pictures.string() << "\r\nDelayTime=0\r\n";
+    std::stringstream extra(c.settings);
+    for (std::string line; std::getline(extra, line, ';');) ini << line << "\r\n";
+    ini.close();
+    // The one-time legacy import would blank RootDirectory; mark it done.
+    std::ofstream(home / "REG.DAT") << "PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n";
+    fs::permissions(home / "REG.DAT", fs::perms::owner_read | fs::perms::owner_write);
+    std::ostringstream command;
+    command << "cd '" << run.string() << "' && timeout 60 env PATH='" << run.string() << "' PIVORA_HOME='"
+            << home.string() << "' '" << PIVORA_BINARY_DIR << "/src/pivora' --backend=headless --size=320x240 --depth="
+            << c.depth << " --frames='" << (work_ / "frames").string() << "' --quit-after=1 /s";
+    EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
+    return work_ / "frames" / "0001.png";
+  }
+
+  fs::path work_;
+};
+
+TEST_P(GoldenTest, ScreenMatchesTheGolden) {
+  const GoldenCase& c = GetParam();
+  const fs::path frame = Show(c);
+  const std::string actual = PixelChecksum(frame);
+  ASSERT_FALSE(actual.empty()) << "no readable screen at " << frame;
+  const fs::path golden = kGoldenDir / (std::string(c.name) + ".png");
+  if (std::getenv("PIVORA_REBUILD_GOLDENS")) {
+    fs::copy_file(frame, golden, fs::copy_options::overwrite_existing);
+    auto sums = ReadChecksums();
+    sums[c.name] = actual;
+    WriteChecksums(sums);
+    return;
+  }
+  const auto sums = ReadChecksums();
+  ASSERT_EQ(sums.count(c.name), 1u) << "no checksum for " << c.name << "; run tests/golden/rebuild.sh";
+  EXPECT_EQ(PixelChecksum(golden), sums.at(c.name)) << golden << " does not match checksums.txt";
+  if (actual != sums.at(c.name)) {
+    const fs::path kept = fs::temp_directory_path() / (std::string("pivora-golden-") + c.name + ".png");
+    fs::copy_file(frame, kept, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << c.name << ": screen differs from the golden; it is kept at " << kept;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GoldenTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
