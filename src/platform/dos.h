@@ -49,7 +49,6 @@ enum : unsigned { A_NORMAL = 0x00, A_RDONLY = 0x01, A_HIDDEN = 0x02, A_SYSTEM = 
 struct FindEntry {
   std::string name;
   unsigned attrib = 0;
-  long long size = 0;
 };
 struct DirectorySearch {
   std::vector<FindEntry> entries;

@@ -77,16 +77,23 @@ bool Matches(const char* pattern, const char* name) {
   return Matches(pattern + 1, name + 1);
 }
 
-unsigned Attributes(const std::string& host, const std::string& name, long long* size) {
+// The entry type comes from readdir where the file system gives it, so a walk
+// of a large tree costs no stat per file; links and unknown types are stat'ed.
+unsigned Attributes(int dirFd, const dirent* e, const std::string& host) {
   unsigned attrib = 0;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return A_SYSTEM;  // dangling link and the like
-  if (S_ISDIR(st.st_mode)) attrib |= A_SUBDIR;
-  else if (S_ISREG(st.st_mode)) *size = st.st_size;
-  else attrib |= A_SYSTEM;
-  if (!(st.st_mode & S_IWUSR)) attrib |= A_RDONLY;
-  if (!name.empty() && name[0] == '.') attrib |= A_HIDDEN;
-  if (VirtualMountPoints().count(host)) attrib |= A_SYSTEM;
+  unsigned char type = e->d_type;
+  if (type == DT_UNKNOWN || type == DT_LNK) {
+    struct stat st;
+    if (fstatat(dirFd, e->d_name, &st, 0) != 0) return A_SYSTEM;  // dangling link and the like
+    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+  }
+  if (type == DT_DIR) {
+    attrib |= A_SUBDIR;
+    if (VirtualMountPoints().count(host)) attrib |= A_SYSTEM;
+  } else if (type != DT_REG) {
+    attrib |= A_SYSTEM;
+  }
+  if (e->d_name[0] == '.') attrib |= A_HIDDEN;
   return attrib;
 }
 
@@ -104,10 +111,12 @@ BOOL FindFirst(const char* pattern, unsigned attrib, DirectorySearch* search, Fi
   if (host.back() != '/') host += '/';
   const unsigned hiddenBits = A_HIDDEN | A_SYSTEM | A_SUBDIR;
   while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == ".." || !Matches(namePattern.c_str(), name.c_str())) continue;
-    FindEntry found{name, 0, 0};
-    found.attrib = Attributes(host + name, name, &found.size);
+    const char* name = e->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    if (name[0] == '.' && !(attrib & A_HIDDEN)) continue;
+    if (!Matches(namePattern.c_str(), name)) continue;
+    FindEntry found{name, 0};
+    found.attrib = Attributes(dirfd(dir), e, host + name);
     // An entry with a special bit shows only when the search asks for every one it has.
     if ((found.attrib & hiddenBits & ~attrib) != 0) continue;
     search->entries.push_back(std::move(found));
