@@ -1,0 +1,3 @@
+// The comment overlay's font lookup goes through fontconfig, which keeps a
+// small cache for the life of the process; the leak checker should not count it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
