@@ -15,7 +15,9 @@ enum : size_t { kSourceBufferSize = 4096 };
 void OutputMessage(j_common_ptr) {}
 
 void InitSource(j_decompress_ptr cinfo) {
-  reinterpret_cast<JpegFileSource*>(cinfo->src)->started = false;
+  auto* source = reinterpret_cast<JpegFileSource*>(cinfo->src);
+  source->started = false;
+  source->ended = false;
 }
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
@@ -25,6 +27,7 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
     if (!source->started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     WARNMS(cinfo, JWRN_JPEG_EOF);
     // A missing end reads as an EOI marker, so a cut file shows what it holds.
+    source->ended = true;
     source->buffer[0] = 0xFF;
     source->buffer[1] = JPEG_EOI;
     count = 2;
@@ -58,9 +61,11 @@ int NextByte(j_decompress_ptr cinfo) {
 boolean ReadComment(j_decompress_ptr cinfo) {
   int length = NextByte(cinfo) << 8;
   length += NextByte(cinfo);
-  for (length -= 2; length > 0; --length) {
+  const auto* source = reinterpret_cast<const JpegFileSource*>(cinfo->src);
+  for (length -= 2; length > 0 && !source->ended; --length) {
     int ch = NextByte(cinfo);
-    if (ch != 0) AddCommentChar(ch);
+    // The stand-in EOI of a cut file is not comment text.
+    if (ch != 0 && !source->ended) AddCommentChar(ch);
   }
   return TRUE;
 }

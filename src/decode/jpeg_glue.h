@@ -15,6 +15,7 @@ struct JpegFileSource {
   FILE* file;
   JOCTET* buffer;  // from the library's permanent pool
   bool started;
+  bool ended;  // the stream ran out; EOI markers stand in for the rest
 };
 
 struct JpegProgress {

@@ -1,5 +1,6 @@
 // DecodeJpeg: the option mapping seen in the store's form, comment text,
 // failing files, abandoning a decode through input, and pixel smoothing.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -130,6 +131,22 @@ TEST_F(JpegTest, CommentMarkersBecomeCommentLines) {
     for (size_t n = 0; n < c.lines.size(); ++n) EXPECT_STREQ(store->CommentLine(static_cast<int>(n)), c.lines[n].c_str());
     EXPECT_STREQ(store->CommentLine(static_cast<int>(c.lines.size())), "");
   }
+}
+
+TEST_F(JpegTest, CommentCutByTheFileEndKeepsOnlyItsBytes) {
+  JpegRecipe recipe;
+  recipe.comments = {"hello world"};
+  std::vector<uint8_t> bytes = MakeJpeg(recipe);
+  const std::string text = "hello";
+  auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+  ASSERT_NE(at, bytes.end());
+  bytes.erase(at + 5, bytes.end());
+  const std::string path = root + "/CUT.JPG";
+  WriteBytes(path, bytes);
+  store->AddCommentChar(0);
+  EXPECT_EQ(Decode(path, TrueColourSettings()), 0);
+  EXPECT_STREQ(store->CommentLine(0), "hello");
+  EXPECT_EQ(store->width, 64);
 }
 
 TEST_F(JpegTest, BrokenFiles) {
