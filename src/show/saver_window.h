@@ -17,8 +17,8 @@ class SaverWindow : public SaverShellWindow {
 
   void GetWindowClass(WNDCLASS& windowClass) override;
   void ShowTick() override;
-
- private:
+  // Steps 4 to 12 of a tick on a device context it then releases; public
+  // so that the drawing alone can be timed.
   void DrawPicture(HDC dc);
 };
 
