@@ -1,7 +1,8 @@
 // Whole screens of the show, drawn by the real program on the headless
 // backend (one picture, DelayTime 0, --quit-after=1), compared by checksum of
 // their pixels with the goldens: NAME.png to look at, checksums.txt to match.
-// PIVORA_REBUILD_GOLDENS=1 (rebuild.sh) writes them anew instead.
+// PIVORA_REBUILD_GOLDENS=1 (rebuild.sh) writes them anew instead. In the
+// sanitizer build lsan.supp leaves out fontconfig's process-long cache.
 //
 // Fixtures in tests/data/show: comment3.jpg (320x240 colour JPEG with a
 // three-line comment) and palette.bmp (256x192 RLE8 palette picture) are
@@ -114,7 +115,8 @@ class GoldenTest : public ::testing::TestWithParam<GoldenCase> {
     std::ofstream(home / "REG.DAT") << "PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n";
     fs::permissions(home / "REG.DAT", fs::perms::owner_read | fs::perms::owner_write);
     std::ostringstream command;
-    command << "cd '" << run.string() << "' && timeout 60 env PATH='" << run.string() << "' PIVORA_HOME='"
+    command << "cd '" << run.string() << "' && timeout 60 env LSAN_OPTIONS=suppressions='" << (kGoldenDir / "lsan.supp").string()
+            << "' PATH='" << run.string() << "' PIVORA_HOME='"
             << home.string() << "' '" << PIVORA_BINARY_DIR << "/src/pivora' --backend=headless --size=320x240 --depth="
             << c.depth << " --frames='" << (work_ / "frames").string() << "' --quit-after=1 /s";
     EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
