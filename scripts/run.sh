@@ -21,10 +21,6 @@ mkdir -p "$OUT/home" "$OUT/run" "$OUT/frames"
 # directory short for the program's 79-character setting.
 ln -s "$ROOT/samples" "$OUT/run/samples"
 printf '[Pivora]\r\nRootDirectory=samples\r\nDelayTime=1\r\n' >"$OUT/home/Pivora.INI"
-# Marks the one-time import of legacy settings as done; it would otherwise
-# blank RootDirectory and DelayTime on this fresh registration database.
-printf 'PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n' >"$OUT/home/REG.DAT"
-chmod 600 "$OUT/home/REG.DAT"
 
 cd "$OUT/run"
 export PIVORA_HOME=$OUT/home

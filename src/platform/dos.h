@@ -66,9 +66,8 @@ BOOL FindNext(DirectorySearch* search, FindEntry* entry);
 
 // Opens a DOS path with fopen's modes.
 FILE* DosOpen(const char* dosPath, const char* mode);
-// Reads through the file's handle, bypassing the stream's buffer (the stream
-// must not be read otherwise meanwhile). Returns bytes read, 0 at end, or
-// (UINT)-1 on error.
+// Reads a block of the file at the stream's position. Returns bytes read,
+// 0 at end, or (UINT)-1 on error.
 UINT _lread(FILE* file, void* buffer, UINT count);
 
 // The Windows directory: $PIVORA_HOME, else ${XDG_CONFIG_HOME:-~/.config}/pivora,

@@ -94,16 +94,10 @@ FILE* DosOpen(const char* dosPath, const char* mode) {
 
 UINT _lread(FILE* file, void* buffer, UINT count) {
   if (!file) return static_cast<UINT>(-1);
-  size_t total = 0;
-  char* out = static_cast<char*>(buffer);
-  while (total < count) {
-    const ssize_t got = read(fileno(file), out + total, count - total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return total ? static_cast<UINT>(total) : static_cast<UINT>(-1);
-    }
-    if (got == 0) break;
-    total += static_cast<size_t>(got);
-  }
-  return static_cast<UINT>(total);
+  // Through the stream, not its descriptor: the driver's probe leaves bytes
+  // in the stream's buffer and the descriptor's position past them. Large
+  // reads go straight to the descriptor once the buffer is drained.
+  const size_t got = std::fread(buffer, 1, count, file);
+  if (got == 0 && std::ferror(file)) return static_cast<UINT>(-1);
+  return static_cast<UINT>(got);
 }

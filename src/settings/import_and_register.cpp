@@ -36,9 +36,18 @@ std::string CommandPath(const std::string& path) {
 void ImportLegacySettings() {
   if (KeyExists(kClass)) return;
   SetText(kClass, "Corvanta Settings");
+  // A key that WIN.INI lacks is written empty only where our own INI file
+  // lacks it too, so the import never blanks a value already set there.
+  const char kAbsent[] = "\x01";
   for (const char* key : {"RootDirectory", "DelayTime", "EnableJPG", "EnableGIF", "EnableBMP"}) {
     char value[80];
-    GetProfileString(kClass, key, "", value, sizeof value);
+    GetProfileString(kClass, key, kAbsent, value, sizeof value);
+    if (std::strcmp(value, kAbsent) == 0) {
+      char current[80];
+      ProfileStore::ReadString(key, kAbsent, current, IniFile);
+      if (std::strcmp(current, kAbsent) != 0) continue;
+      value[0] = '\0';
+    }
     ProfileStore::WriteString(key, value, IniFile);
   }
 }

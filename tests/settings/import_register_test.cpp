@@ -32,6 +32,15 @@ TEST_F(Import, CopiesOnFirstRunOnly) {
   EXPECT_EQ(Read("home/Pivora.INI"), first);
 }
 
+TEST_F(Import, KeepsValuesAlreadyInTheIniFile) {
+  Write("home/Pivora.INI", "[Pivora]\nRootDirectory=C:\\MINE\nDelayTime=7\n");
+  Write("home/WIN.INI", "[Corvanta]\nDelayTime=10\n");
+  Settings s;
+  LoadSettings("Pivora", &s);
+  EXPECT_EQ(Read("home/Pivora.INI"),
+            "[Pivora]\nRootDirectory=C:\\MINE\nDelayTime=10\nEnableJPG=\nEnableGIF=\nEnableBMP=\n");
+}
+
 TEST_F(Import, SkippedWhenClassKeyExists) {
   RegSetValue(HKEY_CLASSES_ROOT, "Corvanta\\license\\Password", REG_SZ, "", 0);  // creates "Corvanta" too
   Write("home/WIN.INI", "[Corvanta]\nDelayTime=10\n");
