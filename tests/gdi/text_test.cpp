@@ -1,9 +1,10 @@
 // The comment overlay's text: "Courier" at cell height 10 measures 10 high,
-// and TextOut draws black on an opaque white box exactly the size that
-// GetTextExtent reports, nothing outside it.
+// TextOut draws black on an opaque white box exactly the size that
+// GetTextExtent reports, nothing outside it, and thin strokes stay whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "gdi_test_util.h"
 
@@ -66,6 +67,51 @@ TEST_P(TextOutDepth, BlackOnWhiteInsideTheExtent) {
   EXPECT_EQ(ScreenPixel(left, top), (Rgb{255, 255, 255}));
   SelectObject(dc, old);
   DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+}
+
+// Separate marks (8-connected groups of inked pixels) inside a box.
+int CountMarks(int left, int top, int right, int bottom) {
+  const int w = right - left, h = bottom - top;
+  std::vector<char> ink(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ink[size_t(y) * w + x] = ScreenPixel(left + x, top + y)[0] < 255;
+  int marks = 0;
+  for (int start = 0; start < w * h; ++start) {
+    if (!ink[start]) continue;
+    ++marks;
+    std::vector<int> todo{start};
+    ink[start] = 0;
+    while (!todo.empty()) {
+      const int at = todo.back(), cx = at % w, cy = at / w;
+      todo.pop_back();
+      for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, h - 1); ++y)
+        for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, w - 1); ++x)
+          if (ink[size_t(y) * w + x]) {
+            ink[size_t(y) * w + x] = 0;
+            todo.push_back(y * w + x);
+          }
+    }
+  }
+  return marks;
+}
+
+// Thin strokes survive every depth: "t:" is three marks, the t's stem
+// joining its bar and foot into one, then the colon's two dots. Grey edges
+// pushed to the nearest of few colours once broke the t apart.
+TEST_P(TextOutDepth, ThinStrokesStayWhole) {
+  ConfigureDisplay(60, 40, GetParam());
+  HDC dc = GetDC(nullptr);
+  for (int height : {10, 12, 16}) {
+    SCOPED_TRACE(testing::Message() << "height " << height);
+    HFONT font = Courier(height);
+    HGDIOBJ old = SelectObject(dc, font);
+    const DWORD extent = GetTextExtent(dc, "t:", 2);
+    ASSERT_TRUE(TextOut(dc, 3, 4, "t:", 2));
+    EXPECT_EQ(CountMarks(3, 4, 3 + LOWORD(extent), 4 + HIWORD(extent)), 3);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
   ReleaseDC(nullptr, dc);
 }
 

@@ -1,6 +1,7 @@
 // Text with the DC's selected font: extents from the FreeType face scaled to
 // the font's cell height, and TextOut drawing black on an opaque white box
-// (the DC's text and background colours) straight into the framebuffer.
+// (the DC's text and background colours) straight into the framebuffer:
+// hinted one-bit glyphs up to 8 bits a pixel, anti-aliased ones above.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -65,19 +66,17 @@ int TextWidth(FT_Face face, const char* text, int count) {
   return width;
 }
 
-// Coverage 0..255 of the text colour over the background; palette and
-// low-depth displays take a threshold, the others the nearest blend.
+// Coverage 0..255 of the text colour over the background, blended; a
+// one-bit glyph only ever gives 0 or 255, so it draws the text colour alone.
 void PutCoverage(Surface& s, const RECT& box, int x, int y, int coverage, HDC dc) {
   if (x < std::max(box.left, 0) || y < std::max(box.top, 0) || x >= std::min(box.right, s.width) ||
       y >= std::min(box.bottom, s.height) || coverage == 0)
     return;
   COLORREF c = dc->textColour;
-  if (s.depth > 8 && coverage < 255) {
+  if (coverage < 255) {
     auto mix = [coverage](int fore, int back) { return BYTE((fore * coverage + back * (255 - coverage) + 127) / 255); };
     COLORREF b = dc->backColour;
     c = RGB(mix(RedOf(c), RedOf(b)), mix(GreenOf(c), GreenOf(b)), mix(BlueOf(c), BlueOf(b)));
-  } else if (s.depth <= 8 && coverage < 128) {
-    return;
   }
   uint32_t value = s.format->fromRgb(c);
   s.format->putValues(s, x, y, &value, 1);
@@ -86,6 +85,7 @@ void PutCoverage(Surface& s, const RECT& box, int x, int y, int coverage, HDC dc
 void DrawGlyph(Surface& s, const RECT& box, FT_Face face, int penX, int baseline, HDC dc) {
   const FT_GlyphSlot g = face->glyph;
   const FT_Bitmap& b = g->bitmap;
+  if (b.pixel_mode != FT_PIXEL_MODE_MONO && b.pixel_mode != FT_PIXEL_MODE_GRAY) return;
   for (unsigned row = 0; row < b.rows; ++row) {
     const unsigned char* line = b.buffer + int64_t(row) * b.pitch;
     for (unsigned col = 0; col < b.width; ++col) {
@@ -93,6 +93,12 @@ void DrawGlyph(Surface& s, const RECT& box, FT_Face face, int penX, int baseline
       PutCoverage(s, box, penX + g->bitmap_left + int(col), baseline - g->bitmap_top + int(row), coverage, dc);
     }
   }
+}
+
+// Grey edges mapped to the few colours of a palette or low-depth display
+// lose thin strokes, so those get glyphs hinted and rendered for one bit.
+FT_Int32 RenderFlags(const Surface& s) {
+  return s.depth <= 8 ? FT_LOAD_RENDER | FT_LOAD_TARGET_MONO : FT_LOAD_RENDER;
 }
 
 }  // namespace
@@ -117,11 +123,14 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
   const RECT box{x, y, int(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
                  int(std::min<int64_t>(int64_t(y) + m.height, INT32_MAX))};  // the opaque background; glyphs stay inside it
   FillSurface(s, box, dc->backColour);
+  // The pen moves by the advances GetTextExtent measured, whatever the
+  // depth, so the box and the letters agree on every display.
   int penX = x;
   for (int i = 0; i < count; ++i) {
-    if (FT_Load_Char(face, static_cast<unsigned char>(text[i]), FT_LOAD_RENDER) != 0) continue;
-    DrawGlyph(s, box, face, penX, y + m.ascent, dc);
-    penX += int((face->glyph->advance.x + 32) >> 6);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int advance = Advance(face, c);
+    if (FT_Load_Char(face, c, RenderFlags(s)) == 0) DrawGlyph(s, box, face, penX, y + m.ascent, dc);
+    penX += advance;
   }
   return TRUE;
 }
