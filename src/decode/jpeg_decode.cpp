@@ -66,39 +66,30 @@ void ColourMap(j_decompress_ptr cinfo) {
     ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
-// Splits every step-th pixel: the store keeps only those columns of a
-// sub-sampled picture, and skips its rows in between altogether.
-void SplitPlanes(const uint8_t* __restrict row, uint8_t* __restrict planes, JDIMENSION width, JDIMENSION step) {
-  uint8_t* __restrict red = planes;
-  uint8_t* __restrict green = planes + width;
-  uint8_t* __restrict blue = planes + 2 * static_cast<size_t>(width);
-  for (JDIMENSION x = 0; x < width; x += step) {
-    red[x] = row[3 * x];
-    green[x] = row[3 * x + 1];
-    blue[x] = row[3 * x + 2];
-  }
+// The library's vector colour conversion writes aligned rows past the cache,
+// so the store's copy would read them back from memory; rows one byte off
+// alignment keep its output in the cache.
+JSAMPARRAY CachedRows(j_decompress_ptr cinfo, JDIMENSION rowBytes, int count) {
+  auto* rows = static_cast<JSAMPARRAY>(ImageAlloc(cinfo, static_cast<size_t>(count) * sizeof(JSAMPROW)));
+  for (int r = 0; r < count; ++r) rows[r] = static_cast<JSAMPROW>(ImageAlloc(cinfo, rowBytes + 1)) + 1;
+  return rows;
 }
 
-// Rows in groups as the library delivers them, split into planes for full colour.
+// Rows in groups as the library delivers them. Full colour comes out blue,
+// green, red, the store's own order; rows the store drops cost no copy.
 void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
   const JDIMENSION width = cinfo->output_width;
   const int group = cinfo->rec_outbuf_height;
-  JSAMPARRAY rows = (*cinfo->mem->alloc_sarray)(Common(cinfo), JPOOL_IMAGE,
-                                                 width * static_cast<JDIMENSION>(cinfo->output_components), group);
-  uint8_t* planes = fullColour ? static_cast<uint8_t*>(ImageAlloc(cinfo, 3 * static_cast<size_t>(width))) : nullptr;
+  JSAMPARRAY rows = CachedRows(cinfo, width * static_cast<JDIMENSION>(cinfo->output_components), group);
   const auto length = static_cast<int16_t>(width);
   while (cinfo->output_scanline < cinfo->output_height) {
     const JDIMENSION count = jpeg_read_scanlines(cinfo, rows, static_cast<JDIMENSION>(group));
     for (JDIMENSION r = 0; r < count; ++r) {
-      const uint8_t* row = rows[r];
       const auto y = static_cast<int16_t>(gJpeg.nextRow++);
-      if (!fullColour) {
-        gJpeg.store->PutRow(0, y, row, nullptr, nullptr, length, -1);
-        continue;
-      }
-      const int step = gJpeg.store->SubSample > 0 ? gJpeg.store->SubSample : 1;
-      if (y % step == 0) SplitPlanes(row, planes, width, static_cast<JDIMENSION>(step));
-      gJpeg.store->PutRow(0, y, planes, planes + width, planes + 2 * static_cast<size_t>(width), length, -1);
+      if (!fullColour)
+        gJpeg.store->PutRow(0, y, rows[r], nullptr, nullptr, length, -1);
+      else
+        gJpeg.store->PutRowBGR(0, y, rows[r], length);
     }
     if (!fullColour && gJpeg.copy.file && !GifWriterRows(&gJpeg.gif, rows, static_cast<int>(count)))
       ERREXIT(cinfo, JERR_FILE_WRITE);
@@ -121,6 +112,7 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
 
   const bool fullColour = JpegSetOptions(cinfo, *gJpeg.settings, gJpeg.copy.file != nullptr);
+  if (fullColour) cinfo->out_color_space = JCS_EXT_BGR;  // the store's byte order
   if (fullColour) gJpeg.store->SetGreyPalette();
   // Size and colour map are final once the library has started (after the
   // first pass of two-pass quantization); only then does the store change.

@@ -1,6 +1,6 @@
 // The picture store: sizing and allocation of the rows (Reset), the strided
-// copy of source rows (PutRow) with the colour-use counts, and teardown.
-// Palette, comment and ranking operations live in picture_colours.cpp.
+// copy of source rows (PutRow, PutRowBGR) with the colour-use counts, and
+// teardown. Palette, comment and ranking operations live in picture_colours.cpp.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -129,4 +129,22 @@ void PictureStore::PutRow(int16_t x, int16_t y, const uint8_t* plane0, const uin
     out[3 * i + 1] = plane1[i * f];
     out[3 * i + 2] = plane0[i * f];
   }
+}
+
+void PictureStore::PutRowBGR(int16_t x, int16_t y, const uint8_t* bgr, int16_t length) {
+  const int f = SubSample;
+  if (bytesPerPixel != 3 || f <= 0 || y % f != 0) return;
+  const int sx = x / f, sy = y / f, n = length / f;
+  if (sx < 0 || sy < 0 || n <= 0 || sx > width - 1 || sy > height - 1 || sx + n > width) return;
+  uint8_t* out = rows[sy];
+  if (!out || !bgr) return;
+  out += sx * 3;
+  if (f == 1) {
+    std::memcpy(out, bgr, static_cast<size_t>(n) * 3);
+    return;
+  }
+  // Four bytes a pixel, the fourth overwritten by the next; the last takes three.
+  const ptrdiff_t step = static_cast<ptrdiff_t>(f) * 3;
+  for (int i = 0; i < n - 1; ++i) std::memcpy(out + 3 * i, bgr + i * step, 4);
+  std::memcpy(out + 3 * (n - 1), bgr + (n - 1) * step, 3);
 }

@@ -41,6 +41,9 @@ struct PictureStore {
              int16_t memoryPercent);
   void PutRow(int16_t x, int16_t y, const uint8_t* plane0, const uint8_t* plane1, const uint8_t* plane2,
               int16_t length, int16_t transparent);
+  // PutRow's rules for three-byte pictures, fed one interleaved blue, green,
+  // red row; a one-byte picture takes nothing from it.
+  void PutRowBGR(int16_t x, int16_t y, const uint8_t* bgr, int16_t length);
   void SetPalette(const PaletteBlock& block);
   void SetGreyPalette();
   void AddCommentChar(int ch);

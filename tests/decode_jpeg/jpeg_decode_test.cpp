@@ -1,9 +1,13 @@
 // DecodeJpeg: the option mapping seen in the store's form, comment text,
-// failing files, abandoning a decode through input, and pixel smoothing.
+// failing files, abandoning a decode through input, pixel smoothing, and
+// full-colour rows against the library's own decode.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
+
+#include <jpeglib.h>
 
 #include "decode/decode.h"
 #include "jpeg_fixtures.h"
@@ -95,6 +99,55 @@ TEST_F(JpegTest, FullColourRowsHoldTheFileColours) {
       EXPECT_NEAR(px[1], rgb[1], 12);
       EXPECT_NEAR(px[0], rgb[2], 12);
     }
+}
+
+// The library's own red, green, blue rows of a JPEG file in memory.
+std::vector<std::vector<uint8_t>> LibraryRows(const std::vector<uint8_t>& file) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr errors;
+  d.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  std::vector<std::vector<uint8_t>> rows;
+  while (d.output_scanline < d.output_height) {
+    rows.emplace_back(static_cast<size_t>(d.output_width) * 3);
+    JSAMPROW row = rows.back().data();
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return rows;
+}
+
+// Stored row y holds source row y x SubSample, every SubSample-th pixel, as
+// blue, green, red; 2100 pixels make a row over 6,000 bytes, so half size.
+TEST_F(JpegTest, FullColourRowsAreTheLibraryPixelsBlueGreenRed) {
+  for (const auto& [width, height, subSample] : {std::tuple{80, 60, 1}, std::tuple{2100, 20, 2}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    const std::string path = root + "/A.JPG";
+    JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    const std::vector<uint8_t> file = MakeJpeg(recipe);
+    WriteBytes(path, file);
+    ASSERT_EQ(Decode(path, TrueColourSettings()), 1);
+    ASSERT_EQ(store->BytesPerPixel(), 3);
+    ASSERT_EQ(store->SubSample, subSample);
+    ASSERT_EQ(store->width, width / subSample);
+    const std::vector<std::vector<uint8_t>> source = LibraryRows(file);
+    for (int y = 0; y < store->height; ++y) {
+      std::vector<uint8_t> expected;
+      for (int x = 0; x < store->width; ++x) {
+        const uint8_t* rgb = &source[static_cast<size_t>(y * subSample)][static_cast<size_t>(x * subSample) * 3];
+        expected.insert(expected.end(), {rgb[2], rgb[1], rgb[0]});
+      }
+      const uint8_t* row = store->rows[y];
+      ASSERT_EQ(std::vector<uint8_t>(row, row + store->width * 3), expected) << "stored row " << y;
+    }
+  }
 }
 
 TEST_F(JpegTest, CmykWithGreySettingIsRefusedByTheLibrary) {
