@@ -42,14 +42,14 @@ start_saver() {
     [ -n "$WIN" ] && break
     sleep 0.1
   done
-  sleep 0.5  # let the first events settle (the renderer may remake the window)
+  sleep 1.5  # let the first events settle (the renderer may remake the window; slow under load)
   WIN=$(xdotool search --onlyvisible --name '^Pivora$' 2>/dev/null | tail -1)
 }
 
 # True when the saver has ended with status 0 within the bound (a hang guard,
 # not a speed check).
 ended_cleanly() {
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     if ! kill -0 "$SAVER" 2>/dev/null; then
       wait "$SAVER"; local rc=$?; SAVER=""
       [ "$rc" -eq 0 ] || { echo "exit status $rc"; return 1; }
