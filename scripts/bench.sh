@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and runs them all against their yardsticks,
+# then the idle-show figure. Results go to stdout; bench/README.md records them.
+#   scripts/bench.sh [BENCH_NAME...]   e.g. scripts/bench.sh gif_bench
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+dir=build-bench
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIVORA_BENCH=ON -DPIVORA_TESTS=OFF >/dev/null
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for f in bench/*_bench.cpp; do names+=("$(basename "$f" .cpp)"); done
+fi
+cmake --build "$dir" -j2 --target pivora "${names[@]}"
+for n in "${names[@]}"; do
+  echo "== $n"
+  "$dir/bench/$n" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+done
+if [ $# -eq 0 ]; then
+  echo "== idle show"
+  bench/idle_cpu.sh "$dir/src/pivora"
+fi
