@@ -3,6 +3,11 @@
 # move of 20 pixels ends it; with a password, mouse and keys do not, and
 # typing the password with Enter does. Exit 77 (skip) without Xvfb/xdotool.
 set -u
+# In the sanitizer build the SDL window pulls in D-Bus, whose process-lifetime
+# allocations LeakSanitizer cannot attribute (their stacks stop in the
+# sanitizer runtime), and a leak report would change the exit status this test
+# checks. Leaks of our own code are checked by the headless golden runs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 PIVORA=$(readlink -f "$1")
 STORE_PASSWORD=$(readlink -f "$2")
 for tool in Xvfb xdotool xwininfo; do

@@ -3,6 +3,11 @@
 # screenshots taken a few seconds apart differ, and a mouse move of 30
 # pixels ends the show with status 0. Exit 77 (skip) without the tools.
 set -u
+# In the sanitizer build the SDL window pulls in D-Bus, whose process-lifetime
+# allocations LeakSanitizer cannot attribute (their stacks stop in the
+# sanitizer runtime), and a leak report would change the exit status this test
+# checks. Leaks of our own code are checked by the headless golden runs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 PIVORA=$(readlink -f "$1")
 SAMPLES=$(readlink -f "$2")
 for tool in Xvfb xdotool import; do
