@@ -170,7 +170,10 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     lines.insert(lines.begin() + last, std::string(key) + "=" + OneLine(text));
   } else {
     if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
-    lines.push_back("[" + std::string(section) + "]");
+    // Built by appending: g++ 12 at -O3 warns falsely on "[" + std::string(...).
+    std::string header = "[";
+    header.append(section).append("]");
+    lines.push_back(header);
     lines.push_back(std::string(key) + "=" + OneLine(text));
   }
   return Save(host, profile) ? TRUE : FALSE;
