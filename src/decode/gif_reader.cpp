@@ -164,6 +164,7 @@ int DecodeGif(FILE* file, PictureStore* store, HWND window) {
     ReadBlocks(&in, store, window);
     DecodeGuard::Disarm();
   } catch (const DecodeGuard::Unwind&) {
+    gGif.image.row = nullptr;  // its buffer went with the unwind
     return 0;
   }
   return 1;
