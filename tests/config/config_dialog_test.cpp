@@ -12,16 +12,15 @@
 #include "platform/dialog/headless_controls.h"
 #include "settings/password.h"
 #include "settings/profile_store.h"
+#include "support/temp_home.h"
 
 namespace {
 
 class ConfigDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pivora-config-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("PIVORA_HOME", home_.c_str(), 1);
+    home_ = MakeTempHome("config");
+    ASSERT_FALSE(home_.empty());
     std::strcpy(gApplicationName, "Pivora");
     std::strcpy(gIniFileName, "Pivora.INI");
     ResetWindowLayerForTesting();

@@ -18,6 +18,7 @@
 #include "decode/decode.h"
 #include "picture/picture_store.h"
 #include "platform/system.h"
+#include "support/temp_home.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -172,10 +173,8 @@ inline Bytes RampTable(int n) {
 class GifTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/pivora-gif-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    home_ = dir;
-    setenv("PIVORA_HOME", dir, 1);
+    home_ = MakeTempHome("gif-test");
+    ASSERT_FALSE(home_.empty());
     SetFreeSpaceOverride(256u << 20);
     store_ = PictureStore::Create();
     ASSERT_NE(store_, nullptr);

@@ -8,16 +8,15 @@
 #include <string>
 
 #include "gdi_test_util.h"
+#include "support/temp_home.h"
 
 namespace {
 
 class DisplayPng : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pivora-gdi-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home = pattern;
-    setenv("PIVORA_HOME", pattern, 1);
+    home = MakeTempHome("gdi");
+    ASSERT_FALSE(home.empty());
   }
   void TearDown() override { std::filesystem::remove_all(home); }
   std::string home;

@@ -9,14 +9,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "support/temp_home.h"
 
 class TempHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pivora-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    setenv("PIVORA_HOME", root.c_str(), 1);
+    root = MakeTempHome("test");
+    ASSERT_FALSE(root.empty());
     unsetenv("PIVORA_DRIVES");
   }
   void TearDown() override { std::filesystem::remove_all(root); }

@@ -15,14 +15,13 @@
 #include "settings/password.h"
 #include "shell/input_watch.h"
 #include "shell/saver_shell.h"
+#include "support/temp_home.h"
 
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pivora-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home = pattern;
-    setenv("PIVORA_HOME", home.c_str(), 1);
+    home = MakeTempHome("shell");
+    ASSERT_FALSE(home.empty());
     ConfigureDisplay(640, 480, 24);
     InstallBackend(HeadlessBackend());
     ResetWindowLayerForTesting();

@@ -23,6 +23,7 @@
 #include "shell/program.h"
 #include "show/picture_list.h"
 #include "show/saver_window.h"
+#include "support/temp_home.h"
 
 inline int32_t gTestNow = 1000;
 inline int32_t TestClock() { return gTestNow; }
@@ -56,13 +57,12 @@ inline void WriteSolidBmp(const std::filesystem::path& path, int width, int heig
 class ShowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pivora-show-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home = pattern;
+    home = MakeTempHome("show");
+    ASSERT_FALSE(home.empty());
     pictures = home / "pictures";
     std::filesystem::create_directories(pictures);
-    setenv("PIVORA_HOME", home.c_str(), 1);
-    // The one-time legacy import would blank RootDirectory; mark it done.
+    // Marks the one-time legacy import done, so the INI file holds only what
+    // each test writes.
     std::ofstream(home / "REG.DAT") << "PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n";
     ConfigureDisplay(320, 240, 24);
     InstallBackend(HeadlessBackend());
