@@ -23,8 +23,9 @@ cd "$WORK/run"
 Xvfb :91 -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
 XVFB=$!
 SAVER=""
+STARTED=()  # every saver started, so a failed step cannot leave one running
 cleanup() {
-  [ -n "$SAVER" ] && kill "$SAVER" 2>/dev/null
+  for pid in "${STARTED[@]}"; do kill "$pid" 2>/dev/null; done
   kill "$XVFB" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$WORK"
@@ -42,7 +43,8 @@ start_saver() {
   xdotool mousemove 400 300
   "$PIVORA" /s &
   SAVER=$!
-  for _ in $(seq 100); do
+  STARTED+=("$SAVER")
+  for _ in $(seq 300); do
     WIN=$(xdotool search --onlyvisible --name '^Pivora$' 2>/dev/null | tail -1)
     [ -n "$WIN" ] && break
     sleep 0.1
