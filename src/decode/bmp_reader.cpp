@@ -79,9 +79,14 @@ int32_t UnpackedSize(const BmpLayout& l) {
 
 // Reads one uncompressed row into plane pointers; false when the file ends.
 bool PlainRow(BmpSource& src, const BmpLayout& l, uint8_t* unpacked, const uint8_t** plane0) {
-  const uint8_t* row = src.Take(l.rowBytes);
-  if (!row) return false;
-  if (l.padding) src.Skip(l.padding);
+  // The row and its padding are taken together: dropping the padding apart
+  // could refill the buffer under the row before it is used.
+  const uint8_t* row = src.Take(l.rowBytes + l.padding);
+  if (!row) {  // the file ends inside the row or its padding
+    row = src.Take(l.rowBytes);
+    if (!row) return false;
+    src.pos = src.end;
+  }
   const int32_t n = l.rowBytes, w = l.width;
   if (l.bitCount == 8) {
     *plane0 = row;  // decoded straight from the read buffer

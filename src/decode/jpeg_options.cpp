@@ -6,7 +6,7 @@ bool JpegSetOptions(j_decompress_ptr cinfo, const Settings& s, bool copyOpen) {
   if (cinfo->jpeg_color_space == JCS_GRAYSCALE)
     cinfo->out_color_space = JCS_GRAYSCALE;
   else if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
-    cinfo->out_color_space = JCS_CMYK;
+    cinfo->out_color_space = JCS_CMYK;  // YCCK is how most CMYK files are coded; shown as CMYK
   else
     cinfo->out_color_space = JCS_RGB;
   if (s.JPEGUseGreyScale) cinfo->out_color_space = JCS_GRAYSCALE;
@@ -16,7 +16,10 @@ bool JpegSetOptions(j_decompress_ptr cinfo, const Settings& s, bool copyOpen) {
   cinfo->quantize_colors = (!s.JPEGMaximizeColors || s.PaletteDisplay) ? TRUE : FALSE;
   if (grey || cmyk || copyOpen) cinfo->quantize_colors = TRUE;
 
-  cinfo->two_pass_quantize = (s.JPEGTwoPass && !grey) ? TRUE : FALSE;
+  // Two passes only for YCbCr files decoded to colour; RGB-coded files too are
+  // quantized in one pass.
+  const bool ycc = cinfo->jpeg_color_space == JCS_YCbCr;
+  cinfo->two_pass_quantize = (s.JPEGTwoPass && !grey && !cmyk && ycc) ? TRUE : FALSE;
   cinfo->dither_mode = s.JPEGUseDithering ? JDITHER_FS : JDITHER_NONE;
   cinfo->desired_number_of_colors = (s.JPEGMaximizeColors || copyOpen) ? 256 : 236;
   cinfo->do_block_smoothing = s.JPEGBlockSmoothing ? TRUE : FALSE;

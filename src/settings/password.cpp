@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -34,7 +35,8 @@ bool PasswordMatches(const std::string& stored, const char* typed) {
     if (sodium_init() < 0) return false;
     return crypto_pwhash_str_verify(stored.c_str(), typed, std::strlen(typed)) == 0;
   }
-  std::vector<char> clear(stored.begin(), stored.end());
+  // A legacy value is read as its first 79 characters, as typing can reach.
+  std::vector<char> clear(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 79));
   clear.push_back('\0');
   ScramblePassword(clear.data());
   return std::strcmp(clear.data(), typed) == 0;

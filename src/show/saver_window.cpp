@@ -113,6 +113,9 @@ void SaverWindow::GetWindowClass(WNDCLASS& windowClass) {
 }
 
 void SaverWindow::ShowTick() {
+  // Without a store or mapper (no memory at start-up) the screen stays as it
+  // is; input still ends the saver.
+  if (!gPictureStore || !gDisplayMapper) return;
   if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
   if (LastShownTime == 0) DecodeNext(HWindow);
   if (HDC dc = WindowDc(HWindow)) DrawPicture(dc);

@@ -46,6 +46,19 @@ TEST_F(StoreBmp, TwentyFourBitRowsSkipPaddingAndKeepBlueGreenRed) {
   EXPECT_EQ(store_->palette.entries[200].green, 200);
 }
 
+// 8 bits, 5 x 8193: padded rows of 8 bytes fill the 64 KiB read buffer
+// exactly, so the last (top) row starts a fresh buffer; the file ends after
+// its 5 pixels and one of its 3 padding bytes. The row must still be stored
+// whole (the store halves the picture once: row 0 keeps pixels 0 and 2).
+TEST_F(StoreBmp, FileEndingInsideTheLastRowsPaddingKeepsThatRow) {
+  Bytes pixels;
+  for (int y = 0; y < 8192; ++y) pixels.insert(pixels.end(), {1, 1, 1, 1, 1, 0xEE, 0xEE, 0xEE});
+  pixels.insert(pixels.end(), {10, 11, 12, 13, 14, 0xEE});
+  ASSERT_EQ(Read(Bmp40(5, 8193, 8, 0, 0, Table(256), pixels)), 1);
+  ASSERT_EQ(store_->SubSample, 2);
+  EXPECT_EQ(Row(0, 2), (Bytes{10, 12}));
+}
+
 TEST_F(StoreBmp, OneBitRowsSplitHighBitFirst) {
   ASSERT_EQ(Read(kMono5x2), 1);
   EXPECT_EQ(store_->bytesPerPixel, 1);

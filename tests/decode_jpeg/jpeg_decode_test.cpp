@@ -54,6 +54,9 @@ const OptionCase kOptionCases[] = {
     {"CmykTrueColourTwoPassSetting", 0, 1, 0, 1, 0, JpegKind::Cmyk, 1, 256, false},
     {"CmykNotMaximized", 0, 0, 0, 0, 0, JpegKind::Cmyk, 1, 192, false},
     {"CmykPaletteGifCopy", 1, 0, 0, 1, 1, JpegKind::Cmyk, 1, 256, false},
+    // Two passes only for YCbCr files: an RGB-coded file is mapped in one.
+    {"RgbFilePaletteTwoPassSetting", 1, 1, 0, 1, 0, JpegKind::Rgb, 1, 252, false},
+    {"RgbFileTrueColour", 0, 1, 0, 1, 0, JpegKind::Rgb, 3, 256, true},
 };
 
 class JpegOptionTest : public JpegTest, public ::testing::WithParamInterface<OptionCase> {};

@@ -32,6 +32,7 @@ std::vector<uint8_t> MakeJpeg(const JpegRecipe& r) {
   c.in_color_space = r.kind == JpegKind::Grey ? JCS_GRAYSCALE : r.kind == JpegKind::Cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
   if (r.kind == JpegKind::Cmyk) jpeg_set_colorspace(&c, JCS_CMYK);
+  if (r.kind == JpegKind::Rgb) jpeg_set_colorspace(&c, JCS_RGB);
   jpeg_set_quality(&c, 90, TRUE);
   if (r.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);

@@ -12,7 +12,7 @@
 #include "picture/picture_store.h"
 #include "settings/settings.h"
 
-enum class JpegKind { YCbCr, Grey, Cmyk };
+enum class JpegKind { YCbCr, Grey, Cmyk, Rgb };  // Rgb: three components coded as RGB
 
 struct JpegRecipe {
   int width = 80, height = 60;

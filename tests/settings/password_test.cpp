@@ -41,6 +41,15 @@ TEST_F(Password, LegacyScrambledValue) {
   }
 }
 
+TEST_F(Password, LegacyValueLongerThanTypingCanReachCountsItsFirst79) {
+  // 100 scrambled 'a's (';'): only the first 79 can be typed before Enter.
+  const std::string scrambled(100, ';');
+  RegSetValue(HKEY_CLASSES_ROOT, "Corvanta\\license\\Password", REG_SZ, scrambled.c_str(), 100);
+  const std::string stored = LoadStoredPassword();
+  EXPECT_TRUE(PasswordMatches(stored, std::string(79, 'a').c_str()));
+  EXPECT_FALSE(PasswordMatches(stored, std::string(78, 'a').c_str()));
+}
+
 TEST_F(Password, NoneStoredMatchesOnlyEmpty) {
   const std::string stored = LoadStoredPassword();
   EXPECT_EQ(stored, "");
