@@ -44,12 +44,12 @@ void ReadMapping(DriveTable& t) {
   t.drives = {};
   t.drives[2].mapped = true;  // C: is the host root unless said otherwise
   const char* env = std::getenv("PIVORA_DRIVES");
-  std::string spec = env ? env : "";
+  std::string mapping = env ? env : "";
   size_t start = 0;
-  while (start <= spec.size()) {
-    size_t comma = spec.find(',', start);
-    if (comma == std::string::npos) comma = spec.size();
-    std::string item = spec.substr(start, comma - start);
+  while (start <= mapping.size()) {
+    size_t comma = mapping.find(',', start);
+    if (comma == std::string::npos) comma = mapping.size();
+    std::string item = mapping.substr(start, comma - start);
     start = comma + 1;
     if (item.size() < 3 || item[1] != '=' || item[2] != '/') continue;
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])));
