@@ -174,7 +174,13 @@ void WindowShown(HWND hwnd) {
     std::fprintf(stderr, "pivora: cannot make the SDL window: %s\n", SDL_GetError());
     return;
   }
-  renderer = SDL_CreateRenderer(window, -1, 0);
+  // Take the keyboard: without a window manager nothing else gives it, and
+  // a password must reach us.
+  SDL_RaiseWindow(window);
+  SDL_SetWindowInputFocus(window);
+  // The software renderer draws through the window surface: no GL context,
+  // so the window is not remade (no flicker) and works on any X server.
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   const VirtualDisplay& display = TheDisplay();
   if (renderer)
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, display.width,
@@ -193,6 +199,9 @@ const Backend sdl = {"sdl", &PumpEvents, &Present, &CursorPos, &ShowHostCursor, 
 }  // namespace
 
 bool StartSdlBackend(int depth) {
+  // We are the screen saver: SDL must not ask the session (over D-Bus, which
+  // may have to be started first and can take many seconds) to inhibit one.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "pivora: cannot start SDL video: %s\n", SDL_GetError());
     return false;
