@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -13,8 +14,7 @@ namespace {
 
 PictureStore* Store() {
   static PictureStore* store = [] {
-    static char home[] = "/tmp/pivora-fuzz-XXXXXX";
-    if (mkdtemp(home)) setenv("PIVORA_HOME", home, 1);
+    FuzzHome();
     SetFreeSpaceOverride(64u << 20);
     gPictureStore = PictureStore::Create();
     return gPictureStore;
@@ -33,6 +33,26 @@ std::string TempPath() {
 }
 
 }  // namespace
+
+const char* FuzzHome() {
+  static const char* dir = [] {
+    static char shm[] = "/dev/shm/pivora-fuzz-XXXXXX";
+    static char tmp[] = "/tmp/pivora-fuzz-XXXXXX";
+    const char* made = mkdtemp(shm) ? shm : mkdtemp(tmp);
+    if (!made) __builtin_trap();
+    setenv("PIVORA_HOME", made, 1);
+    std::atexit([] { std::filesystem::remove_all(FuzzHome()); });
+    return made;
+  }();
+  return dir;
+}
+
+void WriteHomeFile(const char* name, const uint8_t* data, size_t size) {
+  FILE* f = fopen((std::string(FuzzHome()) + "/" + name).c_str(), "wb");
+  if (!f) __builtin_trap();
+  fwrite(data, 1, size, f);
+  fclose(f);
+}
 
 Settings FuzzDefaultSettings() {
   Settings s{};

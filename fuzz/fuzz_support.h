@@ -7,6 +7,12 @@
 
 #include "settings/settings.h"
 
+// The private Windows directory of a fuzz process (on tmpfs where there is
+// one, since every profile write syncs), set as PIVORA_HOME and removed at exit.
+const char* FuzzHome();
+// Writes the bytes as the named file in FuzzHome().
+void WriteHomeFile(const char* name, const uint8_t* data, size_t size);
+
 // Decodes the bytes as a picture file with the given settings; then lays the
 // picture out and fetches every row so that each stored byte is touched.
 int FuzzDecode(const uint8_t* data, size_t size, const Settings& settings);

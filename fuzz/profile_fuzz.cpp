@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/windows.h"
 
 namespace {
@@ -20,27 +20,6 @@ constexpr int kBigBuffer = 4096;
 constexpr char kFile[] = "WIN.INI";
 constexpr char kDefault[] = "\x01(default)";
 
-const std::string& Home() {
-  static const std::string home = [] {
-    // tmpfs where there is one: every write syncs the file and its folder.
-    static char shm[] = "/dev/shm/pivora-fuzz-XXXXXX";
-    static char tmp[] = "/tmp/pivora-fuzz-XXXXXX";
-    static const char* dir = mkdtemp(shm) ? shm : mkdtemp(tmp);
-    if (!dir) __builtin_trap();
-    setenv("PIVORA_HOME", dir, 1);
-    // Plain storage, not this string: it is gone by the time atexit runs.
-    std::atexit([] { std::filesystem::remove_all(dir); });
-    return std::string(dir);
-  }();
-  return home;
-}
-
-void WriteInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen((Home() + "/" + kFile).c_str(), "wb");
-  if (!f) __builtin_trap();
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
 
 std::string Trim(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t\r");
@@ -160,7 +139,7 @@ std::string Slice(const uint8_t* data, size_t size, size_t from, size_t length) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
-  WriteInput(data, size);
+  WriteHomeFile(kFile, data, size);
   const std::string text(reinterpret_cast<const char*>(data), size);
   const Names names = NamesFrom(text);
   const std::vector<Probe> before = ReadAll(names);

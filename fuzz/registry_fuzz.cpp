@@ -7,37 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/windows.h"
 
 namespace {
 
 constexpr size_t kMaxInput = 16 * 1024;  // each call rereads the whole file
 
-const std::string& Home() {
-  static const std::string home = [] {
-    // tmpfs where there is one: every set syncs the file and its folder.
-    static char shm[] = "/dev/shm/pivora-fuzz-XXXXXX";
-    static char tmp[] = "/tmp/pivora-fuzz-XXXXXX";
-    static const char* dir = mkdtemp(shm) ? shm : mkdtemp(tmp);
-    if (!dir) __builtin_trap();
-    setenv("PIVORA_HOME", dir, 1);
-    // Plain storage, not this string: it is gone by the time atexit runs.
-    std::atexit([] { std::filesystem::remove_all(dir); });
-    return std::string(dir);
-  }();
-  return home;
-}
-
-void WriteInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen((Home() + "/REG.DAT").c_str(), "wb");
-  if (!f) __builtin_trap();
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
 
 // Key paths as the file spells them (before the tab), and their parents.
 std::vector<std::string> PathsFrom(const std::string& text) {
@@ -132,7 +111,7 @@ void CheckSet(const std::vector<Probe>& before, const std::string& path, const s
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
-  WriteInput(data, size);
+  WriteHomeFile("REG.DAT", data, size);
   const std::vector<std::string> paths = PathsFrom(std::string(reinterpret_cast<const char*>(data), size));
   const std::vector<Probe> before = QueryAll(paths);
   LONG none = 0;
