@@ -58,20 +58,26 @@ int ProfileStore::WriteString(const char* name, const char* text, ProfileTarget 
   return RegSetValue(HKEY_CLASSES_ROOT, key, REG_SZ, text, static_cast<DWORD>(std::strlen(text)));
 }
 
-int16_t ProfileStore::ReadInt(const char* name, int16_t defaultValue, ProfileTarget target) {
+namespace {
+
+// The value read as a number within [lowest, highest], else the default.
+long long ReadNumber(const char* name, long long defaultValue, long long lowest, long long highest,
+                     ProfileTarget target) {
   char text[kBufferSize];
-  ReadString(name, "", text, target);
+  ProfileStore::ReadString(name, "", text, target);
   long long value = defaultValue;
-  ParseNumber(text, INT16_MIN, INT16_MAX, &value);
-  return static_cast<int16_t>(value);
+  ParseNumber(text, lowest, highest, &value);
+  return value;
+}
+
+}  // namespace
+
+int16_t ProfileStore::ReadInt(const char* name, int16_t defaultValue, ProfileTarget target) {
+  return static_cast<int16_t>(ReadNumber(name, defaultValue, INT16_MIN, INT16_MAX, target));
 }
 
 int32_t ProfileStore::ReadLong(const char* name, int32_t defaultValue, ProfileTarget target) {
-  char text[kBufferSize];
-  ReadString(name, "", text, target);
-  long long value = defaultValue;
-  ParseNumber(text, INT32_MIN, INT32_MAX, &value);
-  return static_cast<int32_t>(value);
+  return static_cast<int32_t>(ReadNumber(name, defaultValue, INT32_MIN, INT32_MAX, target));
 }
 
 int ProfileStore::WriteInt(const char* name, int16_t value, ProfileTarget target) {
