@@ -19,7 +19,7 @@ BENCHMARK(BM_BareSleep1ms)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 void BM_EmptyPeekMessage(benchmark::State& state) {
   ConfigureDisplay(640, 480, 24);
-  InstallBackend(HeadlessBackend());
+  InstallHost(HeadlessHost());
   MSG msg;
   for (auto _ : state) benchmark::DoNotOptimize(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
 }

@@ -65,7 +65,7 @@ struct ShowSetup {
     SetFreeSpaceOverride(1u << 30);
     BuildErrorShares();
     SetUpRowBitmapInfo();
-    InstallBackend(HeadlessBackend());
+    InstallHost(HeadlessHost());
     SetQueueRestMicroseconds(0);
     gPictureList.Clear();
     LoadSettings("Pivora", &gSettings);

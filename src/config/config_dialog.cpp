@@ -3,7 +3,6 @@
 // back in that order and closes the dialog as the system menu's Close does.
 #include "config/config_dialog.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,24 +10,20 @@
 
 #include "settings/password.h"
 #include "settings/profile_store.h"
+#include "settings/settings.h"
 
 namespace {
 
-struct CheckBoxKey {
+struct CheckBox {
   int id;
-  const char* key;
-  int16_t defaultValue;
+  int16_t SaverOptions::*option;
 };
-constexpr CheckBoxKey kCheckBoxes[] = {
-    {IDC_ENABLEJPG, "EnableJPG", 1},
-    {IDC_ENABLEGIF, "EnableGIF", 1},
-    {IDC_ENABLEBMP, "EnableBMP", 1},
-    {IDC_ENABLERND, "EnableRND", 0},
+constexpr CheckBox kCheckBoxes[] = {
+    {IDC_ENABLEJPG, &SaverOptions::EnableJPG},
+    {IDC_ENABLEGIF, &SaverOptions::EnableGIF},
+    {IDC_ENABLEBMP, &SaverOptions::EnableBMP},
+    {IDC_ENABLERND, &SaverOptions::EnableRND},
 };
-
-constexpr int32_t kDefaultDelay = 3;
-
-int32_t ClampDelay(long value) { return static_cast<int32_t>(std::clamp(value, 0L, 30L)); }
 
 // A stored password is replaced only when the field no longer holds the
 // untouched placeholder; leftover placeholder characters are never stored.
@@ -45,21 +40,22 @@ int32_t ParseDelayText(const char* text) {
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
-  if (!std::isdigit(static_cast<unsigned char>(*digits))) return kDefaultDelay;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return kDefaultDelayTime;
   // strtol saturates on overflow; the clamp then gives 0 or 30.
-  return ClampDelay(std::strtol(p, nullptr, 10));
+  return ClampDelayTime(std::strtol(p, nullptr, 10));
 }
 
 ConfigDialog::ConfigDialog(TWindowsObject* parent, const char* templateName) : TDialog(parent, templateName) {}
 
 void ConfigDialog::SetupWindow() {
   TDialog::SetupWindow();
-  for (const CheckBoxKey& box : kCheckBoxes) {
-    const int16_t value = ProfileStore::ReadInt(box.key, box.defaultValue, IniFile);
+  for (const CheckBox& box : kCheckBoxes) {
+    const SaverOptionSwitch& option = SaverOptionSwitchOf(box.option);
+    const int16_t value = ProfileStore::ReadInt(option.key, option.defaultValue, IniFile);
     SendDlgItemMessage(HWindow, box.id, BM_SETCHECK, static_cast<WPARAM>(value), 0);
   }
   char text[80];
-  const int32_t delay = ClampDelay(ProfileStore::ReadLong("DelayTime", kDefaultDelay, IniFile));
+  const int32_t delay = ClampDelayTime(ProfileStore::ReadLong("DelayTime", kDefaultDelayTime, IniFile));
   std::snprintf(text, sizeof text, "%ld", static_cast<long>(delay));
   SetDlgItemText(HWindow, IDC_DELAYTIME, text);
   ProfileStore::ReadString("RootDirectory", "C:\\", text, IniFile);
@@ -68,9 +64,9 @@ void ConfigDialog::SetupWindow() {
 }
 
 void ConfigDialog::Ok() {
-  for (const CheckBoxKey& box : kCheckBoxes) {
+  for (const CheckBox& box : kCheckBoxes) {
     const LRESULT checked = SendDlgItemMessage(HWindow, box.id, BM_GETCHECK, 0, 0);
-    ProfileStore::WriteLong(box.key, checked ? 1 : 0, IniFile);
+    ProfileStore::WriteLong(SaverOptionSwitchOf(box.option).key, checked ? 1 : 0, IniFile);
   }
   char text[80];
   if (GetDlgItemText(HWindow, IDC_DELAYTIME, text, sizeof text) > 0)

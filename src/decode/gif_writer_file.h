@@ -3,21 +3,17 @@
 // never replaces an earlier one.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
-struct GifCopyFile {
-  FILE* file = nullptr;  // null: no copy is being written
-  std::string tempPath;  // host paths
-  std::string targetPath;
-};
+#include "platform/dos.h"
+
+using GifCopyFile = ReplacementFile;
 
 // The copy's DOS path: the picture's path with its extension replaced by ".GIF".
 std::string GifCopyPath(const char* picturePath);
 // Opens a temporary file beside the copy of picturePath; false when it cannot.
 bool GifCopyOpen(GifCopyFile* copy, const char* picturePath);
-// Closes the temporary file and renames it over the target; false on failure
-// (the temporary file is then removed).
-bool GifCopyCommit(GifCopyFile* copy);
-// Closes and removes the temporary file; the target is left as it was.
-void GifCopyDiscard(GifCopyFile* copy);
+// Renames the finished copy over the target; false on failure.
+inline bool GifCopyCommit(GifCopyFile* copy) { return ReplacementCommit(copy); }
+// Removes the unfinished copy; the target is left as it was.
+inline void GifCopyDiscard(GifCopyFile* copy) { ReplacementDiscard(copy); }

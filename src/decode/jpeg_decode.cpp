@@ -5,47 +5,38 @@
 #include <new>
 
 #include "decode/decode.h"
-#include "decode/gif_writer.h"
-#include "decode/gif_writer_file.h"
 #include "decode/jpeg_glue.h"
 #include "decode/jpeg_options.h"
 #include "shell/input_watch.h"
 
 namespace {
 
-// The decode state, one set for the program, valid during one call.
-struct JpegDecodeState {
-  PictureStore* store;
-  HWND window;
-  const Settings* settings;
-  int nextRow;
-  GifCopyFile copy;
-  GifWriter gif;
-};
-JpegDecodeState gJpeg;
-
 enum : JDIMENSION { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
 
 j_common_ptr Common(j_decompress_ptr cinfo) { return reinterpret_cast<j_common_ptr>(cinfo); }
+
+JpegDecodeState& State(j_decompress_ptr cinfo) { return *static_cast<JpegDecodeState*>(cinfo->client_data); }
 
 void* ImageAlloc(j_decompress_ptr cinfo, size_t bytes) {
   return (*cinfo->mem->alloc_large)(Common(cinfo), JPOOL_IMAGE, bytes);
 }
 
 void OutputStart(j_decompress_ptr cinfo, bool fullColour) {
-  gJpeg.store->Reset(static_cast<int16_t>(cinfo->output_width), static_cast<int16_t>(cinfo->output_height), 1, 1,
+  JpegDecodeState& state = State(cinfo);
+  state.store->Reset(static_cast<int16_t>(cinfo->output_width), static_cast<int16_t>(cinfo->output_height), 1, 1,
                      fullColour ? 3 : 1, 0, 50);
-  gJpeg.nextRow = 0;
-  if (!gJpeg.copy.file) return;
+  state.nextRow = 0;
+  if (!state.copy.file) return;
   GifDictionary dictionary;
   dictionary.codes = static_cast<uint16_t*>(ImageAlloc(cinfo, kGifHashSlots * sizeof(uint16_t)));
   dictionary.prefixes = static_cast<uint16_t*>(ImageAlloc(cinfo, kGifHashSlots * sizeof(uint16_t)));
   dictionary.pixels = static_cast<uint8_t*>(ImageAlloc(cinfo, kGifHashSlots));
-  GifWriterStart(&gJpeg.gif, gJpeg.copy.file, static_cast<int>(cinfo->output_width),
+  GifWriterStart(&state.gif, state.copy.file, static_cast<int>(cinfo->output_width),
                  static_cast<int>(cinfo->output_height), dictionary);
 }
 
 void ColourMap(j_decompress_ptr cinfo) {
+  JpegDecodeState& state = State(cinfo);
   const int colours = cinfo->actual_number_of_colors;
   const bool grey = cinfo->out_color_space == JCS_GRAYSCALE;
   if (auto* block = new (std::nothrow) PaletteBlock{}) {
@@ -58,11 +49,11 @@ void ColourMap(j_decompress_ptr cinfo) {
       e.blue = cinfo->colormap[grey ? 0 : 2][i];
       e.flags = 0;
     }
-    gJpeg.store->SetPalette(*block);
+    state.store->SetPalette(*block);
     delete block;
   }
-  if (gJpeg.copy.file &&
-      !GifWriterColourMap(&gJpeg.gif, colours, cinfo->colormap, cinfo->out_color_space != JCS_RGB))
+  if (state.copy.file &&
+      !GifWriterColourMap(&state.gif, colours, cinfo->colormap, cinfo->out_color_space != JCS_RGB))
     ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
@@ -78,6 +69,7 @@ JSAMPARRAY CachedRows(j_decompress_ptr cinfo, JDIMENSION rowBytes, int count) {
 // Rows in groups as the library delivers them. Full colour comes out blue,
 // green, red, the store's own order; rows the store drops cost no copy.
 void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
+  JpegDecodeState& state = State(cinfo);
   const JDIMENSION width = cinfo->output_width;
   const int group = cinfo->rec_outbuf_height;
   JSAMPARRAY rows = CachedRows(cinfo, width * static_cast<JDIMENSION>(cinfo->output_components), group);
@@ -85,35 +77,37 @@ void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
   while (cinfo->output_scanline < cinfo->output_height) {
     const JDIMENSION count = jpeg_read_scanlines(cinfo, rows, static_cast<JDIMENSION>(group));
     for (JDIMENSION r = 0; r < count; ++r) {
-      const auto y = static_cast<int16_t>(gJpeg.nextRow++);
+      const auto y = static_cast<int16_t>(state.nextRow++);
       if (!fullColour)
-        gJpeg.store->PutRow(0, y, rows[r], nullptr, nullptr, length, -1);
+        state.store->PutRow(0, y, rows[r], nullptr, nullptr, length, -1);
       else
-        gJpeg.store->PutRowBGR(0, y, rows[r], length);
+        state.store->PutRowBGR(0, y, rows[r], length);
     }
-    if (!fullColour && gJpeg.copy.file && !GifWriterRows(&gJpeg.gif, rows, static_cast<int>(count)))
+    if (!fullColour && state.copy.file && !GifWriterRows(&state.gif, rows, static_cast<int>(count)))
       ERREXIT(cinfo, JERR_FILE_WRITE);
   }
 }
 
 void OutputEnd(j_decompress_ptr cinfo) {
-  if (gJpeg.copy.file && !GifWriterEnd(&gJpeg.gif)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  JpegDecodeState& state = State(cinfo);
+  if (state.copy.file && !GifWriterEnd(&state.gif)) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
 void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, JpegProgress* progress) {
+  JpegDecodeState& state = State(cinfo);
   jpeg_create_decompress(cinfo);
   // No backing store here: let the library keep what free memory allows.
   cinfo->mem->max_memory_to_use = static_cast<long>(GetFreeSpace(0));
   JpegFileSourceInit(cinfo, source, file);
   JpegWatchComments(cinfo);
-  JpegWatchProgress(cinfo, progress, gJpeg.window);
+  JpegWatchProgress(cinfo, progress, state.window);
   jpeg_read_header(cinfo, TRUE);
   if (cinfo->image_width > kMaxSide || cinfo->image_height > kMaxSide)
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
 
-  const bool fullColour = JpegSetOptions(cinfo, *gJpeg.settings, gJpeg.copy.file != nullptr);
+  const bool fullColour = JpegSetOptions(cinfo, *state.settings, state.copy.file != nullptr);
   if (fullColour) cinfo->out_color_space = JCS_EXT_BGR;  // the store's byte order
-  if (fullColour) gJpeg.store->SetGreyPalette();
+  if (fullColour) state.store->SetGreyPalette();
   // Size and colour map are final once the library has started (after the
   // first pass of two-pass quantization); only then does the store change.
   jpeg_start_decompress(cinfo);
@@ -127,17 +121,14 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
 }  // namespace
 
 int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
-  gJpeg.store = store;
-  gJpeg.window = window;
-  gJpeg.settings = settings;
-  gJpeg.nextRow = 0;
-  gJpeg.copy = GifCopyFile{};
-  if (settings->JPEGWriteGIF) GifCopyOpen(&gJpeg.copy, path);
+  JpegDecodeState state{store, window, settings, 0, GifCopyFile{}, GifWriter{}};
+  if (settings->JPEGWriteGIF) GifCopyOpen(&state.copy, path);
 
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr errors;
   JpegInitErrors(&errors);
   cinfo.err = &errors;
+  cinfo.client_data = &state;
   JpegFileSource source{};
   JpegProgress progress{};
   try {
@@ -146,10 +137,10 @@ int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* set
     DecodeGuard::Disarm();
   } catch (const DecodeGuard::Unwind&) {
     jpeg_destroy_decompress(&cinfo);
-    GifCopyDiscard(&gJpeg.copy);
+    GifCopyDiscard(&state.copy);
     return 0;
   }
   jpeg_destroy_decompress(&cinfo);
-  if (gJpeg.copy.file) GifCopyCommit(&gJpeg.copy);
+  if (state.copy.file) GifCopyCommit(&state.copy);
   return 1;
 }

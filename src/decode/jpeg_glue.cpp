@@ -65,7 +65,7 @@ boolean ReadComment(j_decompress_ptr cinfo) {
   for (length -= 2; length > 0 && !source->ended; --length) {
     int ch = NextByte(cinfo);
     // The stand-in EOI of a cut file is not comment text.
-    if (ch != 0 && !source->ended) AddCommentChar(ch);
+    if (ch != 0 && !source->ended) static_cast<JpegDecodeState*>(cinfo->client_data)->store->AddCommentChar(ch);
   }
   return TRUE;
 }

@@ -8,7 +8,22 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "decode/gif_writer.h"
+#include "decode/gif_writer_file.h"
+#include "picture/picture_store.h"
 #include "platform/windows.h"
+#include "settings/settings.h"
+
+// The reader's state during one decode; the library's callbacks reach it
+// through client_data.
+struct JpegDecodeState {
+  PictureStore* store;
+  HWND window;
+  const Settings* settings;
+  int nextRow;
+  GifCopyFile copy;
+  GifWriter gif;
+};
 
 struct JpegFileSource {
   jpeg_source_mgr pub;
@@ -27,7 +42,7 @@ struct JpegProgress {
 void JpegInitErrors(jpeg_error_mgr* errors);
 // Reads from the stream's current position; a missing end is read as EOI.
 void JpegFileSourceInit(j_decompress_ptr cinfo, JpegFileSource* source, FILE* file);
-// Comment marker bytes go to the program-wide AddCommentChar, zero bytes skipped.
+// Comment marker bytes go to the decode state's store, zero bytes skipped.
 void JpegWatchComments(j_decompress_ptr cinfo);
 // Each progress report polls input through InputWatch::CheckAbort.
 void JpegWatchProgress(j_decompress_ptr cinfo, JpegProgress* progress, HWND window);

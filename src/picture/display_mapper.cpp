@@ -25,6 +25,10 @@ DisplayMapper* DisplayMapper::Create() {
 
 void DisplayMapper::Destroy(DisplayMapper* mapper) { delete mapper; }
 
+int16_t EffectiveDither(int bytesPerPixel, int displayDepth, int16_t ditherDisplay) {
+  return bytesPerPixel > 1 && displayDepth <= 8 ? 1 : ditherDisplay;
+}
+
 namespace {
 
 uint8_t Brighten(int v, int b) {
@@ -105,8 +109,8 @@ void MakeDisplayPalette(DisplayMapper* mapper, HDC dc, PaletteBlock* block, int1
 void DisplayMapper::BuildPalette(HDC dc, int16_t paletteDisplay, int16_t ditherDisplay, int16_t colorDisplay,
                                  int16_t brightness, int16_t contrast) {
   if (!gPictureStore) return;
-  int16_t dither = ditherDisplay;
-  if (gPictureStore->BytesPerPixel() > 1 && GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) <= 8) dither = 1;
+  const int16_t dither = EffectiveDither(gPictureStore->BytesPerPixel(),
+                                         GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), ditherDisplay);
   auto* block = new (std::nothrow) PaletteBlock;
   HBITMAP bitmap = CreateCompatibleBitmap(dc, 256, 1);
   if (block) MakeDisplayPalette(this, dc, block, dither, colorDisplay, brightness, contrast);

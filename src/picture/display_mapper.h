@@ -37,4 +37,8 @@ struct MapperState {
 extern MapperState gMapperState;
 extern DisplayMapper* gDisplayMapper;
 
-extern const uint8_t (&ToneCurves)[9][256];  // curves 1..9 at [0..8]
+extern const uint8_t (&ToneCurves)[9][256];
+
+// The dithering in force: colour triples on a display of at most 8 bits are
+// always dithered, everything else as the DitherDisplay setting says.
+int16_t EffectiveDither(int bytesPerPixel, int displayDepth, int16_t ditherDisplay);  // curves 1..9 at [0..8]

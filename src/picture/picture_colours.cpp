@@ -53,10 +53,6 @@ const char* PictureStore::CommentLine(int n) const {
   return CommentText + std::min(pos, kCommentSize - 1);
 }
 
-void AddCommentChar(int ch) {
-  if (gPictureStore) gPictureStore->AddCommentChar(ch);
-}
-
 void PictureStore::RankColours() {
   uint8_t order[256];
   for (int i = 0; i < 256; ++i) order[i] = static_cast<uint8_t>(i);

@@ -70,10 +70,6 @@ extern ColourStats gColourStats;
 // The one store of the program (null until PictureStore::Create at start-up).
 extern PictureStore* gPictureStore;
 
-// The program-wide entry through which the decode driver and readers add
-// comment text to the single store.
-void AddCommentChar(int ch);
-
 void ReduceRatio(int32_t* p, int32_t* q);
 
 // Tests replace the row allocator to make row allocations fail; nullptr

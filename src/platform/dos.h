@@ -70,6 +70,21 @@ FILE* DosOpen(const char* dosPath, const char* mode);
 // 0 at end, or (UINT)-1 on error.
 UINT _lread(FILE* file, void* buffer, UINT count);
 
+// A file written beside its target under a temporary name (TARGET.~N, made
+// exclusively) and renamed over the target only when complete, flushed and
+// synced, so a half-written file never replaces an earlier one. Host paths.
+struct ReplacementFile {
+  FILE* file = nullptr;  // null: none open
+  std::string tempPath;
+  std::string targetPath;
+};
+bool ReplacementOpen(ReplacementFile* replacement, const std::string& targetHostPath);
+// Syncs, closes and renames over the target; false on failure (the temporary
+// file is then removed).
+bool ReplacementCommit(ReplacementFile* replacement);
+// Closes and removes the temporary file; the target is left as it was.
+void ReplacementDiscard(ReplacementFile* replacement);
+
 // The Windows directory: $PIVORA_HOME, else ${XDG_CONFIG_HOME:-~/.config}/pivora,
 // created on first use. Returned as a host path.
 std::string WindowsDirectoryHost();

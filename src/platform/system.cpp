@@ -2,6 +2,8 @@
 // generator and the free-memory figure, each replaceable by tests.
 #include "platform/system.h"
 
+#include <strings.h>
+
 #include <climits>
 #include <ctime>
 #include <fstream>
@@ -60,3 +62,5 @@ DWORD GetFreeSpace(UINT) {
   const uint64_t bytes = AvailableMemory();
   return bytes > UINT32_MAX ? UINT32_MAX : static_cast<DWORD>(bytes);
 }
+
+int lstrcmpi(const char* a, const char* b) { return strcasecmp(a, b); }

@@ -209,6 +209,9 @@ int GetDlgItemText(HWND dialog, int id, char* text, int size);
 
 // ---- Profiles and the registration database (platform) -----------------------
 
+// Compares two strings without regard to ASCII case: <0, 0 or >0.
+int lstrcmpi(const char* a, const char* b);
+
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultText, char* out, int size,
                             const char* fileName);
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* text, const char* fileName);

@@ -3,6 +3,7 @@
 // the saver's own options.
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -131,11 +132,16 @@ void SaveSettingsOnExit(Settings* settings) {
   if (settings->SaveOnExit) SaveSettings(settings);
 }
 
+const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field) {
+  for (const SaverOptionSwitch& s : kSaverOptionSwitches)
+    if (s.field == field) return s;
+  return kSaverOptionSwitches[0];
+}
+
+int32_t ClampDelayTime(long seconds) { return static_cast<int32_t>(std::clamp(seconds, 0L, 30L)); }
+
 void ReadSaverOptions(SaverOptions* options) {
-  options->EnableJPG = ProfileStore::ReadInt("EnableJPG", 1, IniFile);
-  options->EnableGIF = ProfileStore::ReadInt("EnableGIF", 1, IniFile);
-  options->EnableBMP = ProfileStore::ReadInt("EnableBMP", 1, IniFile);
-  options->EnableRND = ProfileStore::ReadInt("EnableRND", 0, IniFile);
-  const int32_t delay = ProfileStore::ReadLong("DelayTime", 3, IniFile);
-  options->DelayTime = delay < 0 ? 0 : (delay > 30 ? 30 : delay);
+  for (const SaverOptionSwitch& s : kSaverOptionSwitches)
+    options->*s.field = ProfileStore::ReadInt(s.key, s.defaultValue, IniFile);
+  options->DelayTime = ClampDelayTime(ProfileStore::ReadLong("DelayTime", kDefaultDelayTime, IniFile));
 }

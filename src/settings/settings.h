@@ -47,6 +47,24 @@ struct SaverOptions {
 extern Settings gSettings;
 extern SaverOptions gSaverOptions;
 
+// The saver options' switches with their keys and defaults: the show reads
+// them and the settings dialog edits them through this one table.
+struct SaverOptionSwitch {
+  const char* key;
+  int16_t SaverOptions::*field;
+  int16_t defaultValue;
+};
+inline constexpr SaverOptionSwitch kSaverOptionSwitches[] = {
+    {"EnableJPG", &SaverOptions::EnableJPG, 1},
+    {"EnableGIF", &SaverOptions::EnableGIF, 1},
+    {"EnableBMP", &SaverOptions::EnableBMP, 1},
+    {"EnableRND", &SaverOptions::EnableRND, 0},
+};
+const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field);
+inline constexpr int32_t kDefaultDelayTime = 3;
+// Seconds between pictures, 0..30.
+int32_t ClampDelayTime(long seconds);
+
 void LoadSettings(const char* applicationName, Settings* settings);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);

@@ -45,6 +45,3 @@ class SaverShellApp : public TApplication {
   TWindowsObject* ConfigDlg = nullptr;
   SaverShellWindow* ShowWnd = nullptr;
 };
-
-// Called after every show tick; the launcher uses it to capture frames.
-void SetShowTickObserver(void (*observer)());

@@ -2,12 +2,6 @@
 // and the show tick on every 101st idle pass.
 #include "shell/saver_shell.h"
 
-namespace {
-void (*tickObserver)() = nullptr;
-}
-
-void SetShowTickObserver(void (*observer)()) { tickObserver = observer; }
-
 SaverShellApp::SaverShellApp(const char* name, HINSTANCE instance, HINSTANCE prevInstance, const char* cmdLine,
                              int cmdShow)
     : TApplication(name, instance, prevInstance, cmdLine, cmdShow) {}
@@ -30,7 +24,6 @@ void SaverShellApp::IdleAction() {
   if (IdleCount > 100) {
     ShowWnd->ShowTick();
     IdleCount = 0;
-    if (tickObserver) tickObserver();
   }
 }
 

@@ -3,8 +3,6 @@
 // before every directory entry and shuffles after each directory when asked.
 #include "show/picture_list.h"
 
-#include <strings.h>
-
 #include <utility>
 
 #include "platform/dos.h"
@@ -57,9 +55,9 @@ bool IsPictureName(const std::string& name) {
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   const char* e = name.c_str() + dot;  // the extension: from the last dot
-  if (gSaverOptions.EnableGIF && strcasecmp(e, ".GIF") == 0) return true;
-  if (gSaverOptions.EnableBMP && (strcasecmp(e, ".BMP") == 0 || strcasecmp(e, ".DIB") == 0)) return true;
-  if (gSaverOptions.EnableJPG && (strcasecmp(e, ".JPG") == 0 || strcasecmp(e, ".JPEG") == 0)) return true;
+  if (gSaverOptions.EnableGIF && lstrcmpi(e, ".GIF") == 0) return true;
+  if (gSaverOptions.EnableBMP && (lstrcmpi(e, ".BMP") == 0 || lstrcmpi(e, ".DIB") == 0)) return true;
+  if (gSaverOptions.EnableJPG && (lstrcmpi(e, ".JPG") == 0 || lstrcmpi(e, ".JPEG") == 0)) return true;
   return false;
 }
 

@@ -1,9 +1,10 @@
 // Output path choice and monochrome row packing for the show cycle.
 #include "show/show_output.h"
 
+#include "picture/display_mapper.h"
+
 bool DitheringFor(int bytesPerPixel, int displayDepth, const Settings& settings) {
-  if (bytesPerPixel > 1 && displayDepth <= 8) return true;
-  return settings.DitherDisplay != 0;
+  return EffectiveDither(bytesPerPixel, displayDepth, settings.DitherDisplay) != 0;
 }
 
 OutputPath ChooseOutputPath(bool dither, const Settings& settings) {

@@ -24,7 +24,7 @@ class ConfigDialogTest : public ::testing::Test {
     std::strcpy(gApplicationName, "Pivora");
     std::strcpy(gIniFileName, "Pivora.INI");
     ResetWindowLayerForTesting();
-    SetDialogBackend(DialogBackend::Headless);
+    SetDialogControlsFactory(nullptr);
   }
   void TearDown() override {
     dialog_.reset();

@@ -153,20 +153,20 @@ TEST_F(StoreTest, SmallerPictureAfterLargerIsFilledAndSized) {
 }
 
 TEST_F(StoreTest, CommentLines) {
-  for (int ch : {int{'a'}, int{'b'}, 13, 10, int{'c'}, 200, int{'d'}}) AddCommentChar(ch);
+  for (int ch : {int{'a'}, int{'b'}, 13, 10, int{'c'}, 200, int{'d'}}) store_->AddCommentChar(ch);
   EXPECT_STREQ(store_->CommentLine(0), "ab");
   EXPECT_STREQ(store_->CommentLine(1), "cd");
   EXPECT_STREQ(store_->CommentLine(2), "");
   EXPECT_EQ(store_->CommentLength, 5);
-  AddCommentChar(0);
+  store_->AddCommentChar(0);
   EXPECT_EQ(store_->CommentLength, 0);
   EXPECT_STREQ(store_->CommentLine(0), "");
 }
 
 TEST_F(StoreTest, CommentStopsAt2016Bytes) {
-  for (int i = 0; i < 2016; ++i) AddCommentChar('x');
-  AddCommentChar(10);
-  AddCommentChar('y');
+  for (int i = 0; i < 2016; ++i) store_->AddCommentChar('x');
+  store_->AddCommentChar(10);
+  store_->AddCommentChar('y');
   EXPECT_EQ(store_->CommentLength, 2016);
   EXPECT_EQ(std::strlen(store_->CommentLine(0)), 2016u);
   for (int n = 1; n <= 32; ++n) EXPECT_STREQ(store_->CommentLine(n), "") << "line " << n;

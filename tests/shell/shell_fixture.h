@@ -23,7 +23,7 @@ class ShellTest : public ::testing::Test {
     home = MakeTempHome("shell");
     ASSERT_FALSE(home.empty());
     ConfigureDisplay(640, 480, 24);
-    InstallBackend(HeadlessBackend());
+    InstallHost(HeadlessHost());
     ResetWindowLayerForTesting();
     SetHeadlessCursorPos(0, 0);
     SetQueueRestMicroseconds(0);

@@ -65,7 +65,7 @@ class ShowTest : public ::testing::Test {
     // each test writes.
     std::ofstream(home / "REG.DAT") << "PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n";
     ConfigureDisplay(320, 240, 24);
-    InstallBackend(HeadlessBackend());
+    InstallHost(HeadlessHost());
     ResetWindowLayerForTesting();
     SetQueueRestMicroseconds(0);
     SetHeadlessCursorPos(0, 0);

@@ -3,7 +3,10 @@
 
 #include <vector>
 
+#include "picture/display_mapper.h"
+#include "picture/picture_store.h"
 #include "show/show_output.h"
+#include "show_fixture.h"
 
 namespace {
 
@@ -66,3 +69,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The output path and the palette builder must agree on whether a picture is
+// dithered, whatever the display and the settings.
+TEST_F(ShowTest, OutputPathAndPaletteAgreeOnDithering) {
+  for (int depth : {1, 4, 8, 16, 24}) {
+    ConfigureDisplay(64, 48, depth);
+    for (int16_t bpp : {1, 3}) {
+      for (int16_t ditherDisplay : {0, 1}) {
+        for (int16_t colorDisplay : {0, 1}) {
+          Settings s{};
+          s.DitherDisplay = ditherDisplay;
+          s.ColorDisplay = colorDisplay;
+          s.PaletteDisplay = 1;
+          gPictureStore->Reset(4, 4, 1, 1, bpp, 0, 50);
+          HDC dc = GetDC(nullptr);
+          gDisplayMapper->BuildPalette(dc, s.PaletteDisplay, s.DitherDisplay, s.ColorDisplay, 5, 5);
+          const int deviceDepth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+          ReleaseDC(nullptr, dc);
+          const OutputPath path = ChooseOutputPath(DitheringFor(bpp, deviceDepth, s), s);
+          const bool pathDithers = path == OutputPath::Monochrome || path == OutputPath::DitheredColour;
+          EXPECT_EQ(gMapperState.dither != 0, pathDithers)
+              << "depth " << depth << " bpp " << bpp << " dither " << ditherDisplay << " colour " << colorDisplay;
+        }
+      }
+    }
+  }
+}

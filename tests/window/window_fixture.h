@@ -12,7 +12,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ConfigureDisplay(640, 480, 24);
-    InstallBackend(HeadlessBackend());
+    InstallHost(HeadlessHost());
     ResetWindowLayerForTesting();
     SetHeadlessCursorPos(0, 0);
     SetQueueRestMicroseconds(0);

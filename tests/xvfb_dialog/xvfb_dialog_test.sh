@@ -3,7 +3,8 @@
 # the settings dialog with the golden picture (a small tolerance for caret and
 # anti-aliasing), then types a folder and a delay, presses Enter and checks
 # that Pivora.INI holds them and that the program has ended; a second run
-# ended by Escape must store nothing.
+# ended by Escape must store nothing. With the headless backend chosen, the
+# dialog runs on its in-memory controls and no window appears at all.
 # Rebuild the golden: PIVORA_UPDATE_GOLDEN=1 ctest -R xvfb_dialog
 set -u
 PIVORA=$(realpath "$1")
@@ -100,4 +101,14 @@ for _ in $(seq 100); do kill -0 "$PIVORA_PID" 2>/dev/null || break; sleep 0.1; d
 kill -0 "$PIVORA_PID" 2>/dev/null && fail "pivora still runs after Escape"
 PIVORA_PID=""
 cmp -s "$INI" "$WORK/before.ini" || fail "Escape changed Pivora.INI: $(cat "$INI")"
+
+# Third run: the headless backend opens no window although a display is there.
+"$PIVORA" --backend=headless /c >"$WORK/pivora.log" 2>&1 &
+PIVORA_PID=$!
+sleep 2
+kill -0 "$PIVORA_PID" 2>/dev/null || fail "the headless dialog ended by itself: $(cat "$WORK/pivora.log")"
+[ -z "$(xdotool search --name "^Pivora Settings$" 2>/dev/null)" ] || fail "the headless backend opened a window"
+kill "$PIVORA_PID"
+wait "$PIVORA_PID" 2>/dev/null
+PIVORA_PID=""
 echo "PASS"

@@ -1,16 +1,44 @@
-// The host backends behind the window layer's function table: headless
-// (framebuffer in memory, input injected by tests and scripts), sdl (a real
-// borderless window over the desktop) and x11 (drawing into a window that a
-// saver daemon hands us).
+// The hosts the program runs on, each one complete record: how it starts and
+// stops, its piece of the window layer (input pump, present, cursor, window
+// shown and destroyed) and the controls its dialogs get. headless keeps the
+// framebuffer in memory (input injected by tests and scripts, frames written
+// as PNG files), sdl is a real borderless window over the desktop, and x11
+// draws into a window that a saver daemon hands us. The launcher picks one.
 #pragma once
 
+#include <string>
+
+#include "platform/dialog/dialog_controls.h"
 #include "platform/window/window.h"
 
-// Makes the backend current and routes the display's present hook to it.
-void InstallBackend(const Backend* backend);
+struct HostOptions {
+  int depth = 24;
+  int width = 1024;  // headless screen size
+  int height = 768;
+  std::string framesDir;  // headless: DIR/NNNN.png after each drawn picture
+  int quitAfter = 0;      // headless: close after this many drawn pictures
+  unsigned long x11Window = 0;  // x11: the window to draw into
+  bool x11Root = false;         // x11: draw into the root window
+};
 
-// ---- headless ------------------------------------------------------------------
-const Backend* HeadlessBackend();
+struct Host {
+  const char* name;
+  // Opens the host and sizes the display; false with a message on stderr.
+  bool (*start)(const HostOptions& options);
+  // Closes it again; a non-zero exit status when the host failed on the way.
+  int (*stop)();
+  Backend window;
+  DialogControlsFactory dialogControls;  // null: the headless set
+};
+
+const Host& HeadlessHost();
+const Host& SdlHost();
+const Host& X11Host();
+
+// Makes the host current for the window layer, the display and new dialogs.
+void InstallHost(const Host& host);
+
+// ---- headless ----------------------------------------------------------------
 int HeadlessPresentCount();
 // Positions are in screen pixels; keys is the MK_* state.
 void InjectMouseMove(int x, int y, WORD keys);
@@ -20,17 +48,3 @@ void InjectButton(UINT message, int x, int y, WORD keys);
 // Foreground gained (true) or taken by another program (false).
 void InjectActivate(bool active);
 void SetHeadlessCursorPos(int x, int y);
-
-// ---- sdl -------------------------------------------------------------------------
-// Starts SDL video and sizes the display to the desktop at the given depth;
-// false (with a message on stderr) when no display can be opened.
-bool StartSdlBackend(int depth);
-const Backend* SdlBackend();
-void StopSdlBackend();
-
-// ---- x11 embed ---------------------------------------------------------------------
-// Draws into an existing X window (0: the root window); false when the
-// display or window cannot be opened.
-bool StartX11Backend(unsigned long windowId, bool root, int depth);
-const Backend* X11Backend();
-void StopX11Backend();

@@ -1,5 +1,10 @@
-// The headless backend: the framebuffer stays in memory, the cursor is a
-// settable point and input arrives through the Inject calls.
+// The headless host: the framebuffer stays in memory, the cursor is a
+// settable point and input arrives through the Inject calls. Each present is
+// one drawn picture: it may be written as a frame and may end the run.
+#include <cstdio>
+#include <system_error>
+#include <filesystem>
+
 #include "platform/backends/backends.h"
 #include "platform/gdi/display.h"
 
@@ -7,8 +12,42 @@ namespace {
 
 int presents = 0;
 POINT cursor{0, 0};
+HostOptions options;
+bool frameFailed = false;
 
-void Present() { ++presents; }
+void Present() {
+  ++presents;
+  if (!options.framesDir.empty() && !frameFailed) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d.png", presents);
+    const std::string path = options.framesDir + name;
+    if (!WriteDisplayPng(path.c_str())) {
+      std::fprintf(stderr, "pivora: cannot write the frame %s\n", path.c_str());
+      frameFailed = true;
+      PostInputMessage(WM_CLOSE, 0, 0);
+    }
+  }
+  if (options.quitAfter > 0 && presents == options.quitAfter) PostInputMessage(WM_CLOSE, 0, 0);
+}
+
+bool Start(const HostOptions& startOptions) {
+  options = startOptions;
+  presents = 0;
+  frameFailed = false;
+  if (!options.framesDir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.framesDir, error);
+    if (error) {
+      std::fprintf(stderr, "pivora: cannot make the frames folder %s: %s\n", options.framesDir.c_str(),
+                   error.message().c_str());
+      return false;
+    }
+  }
+  ConfigureDisplay(options.width, options.height, options.depth);
+  return true;
+}
+
+int Stop() { return frameFailed ? 1 : 0; }
 
 BOOL CursorPos(POINT* point) {
   *point = cursor;
@@ -23,16 +62,18 @@ LPARAM ClientPoint(int x, int y) {
   return MAKELONG(x - r.left, y - r.top);
 }
 
-const Backend headless = {"headless", nullptr, &Present, &CursorPos, nullptr, nullptr, nullptr};
+const Host headless = {"headless", &Start, &Stop,
+                       Backend{"headless", nullptr, &Present, &CursorPos, nullptr, nullptr, nullptr}, nullptr};
 
 }  // namespace
 
-void InstallBackend(const Backend* backend) {
-  SetBackend(backend);
-  SetPresentHook(backend && backend->present ? backend->present : nullptr);
+void InstallHost(const Host& host) {
+  SetBackend(&host.window);
+  SetPresentHook(host.window.present);
+  SetDialogControlsFactory(host.dialogControls);
 }
 
-const Backend* HeadlessBackend() { return &headless; }
+const Host& HeadlessHost() { return headless; }
 int HeadlessPresentCount() { return presents; }
 
 void SetHeadlessCursorPos(int x, int y) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/backends/backends.h"
+#include "platform/dialog/gtk_controls.h"
 #include "platform/gdi/display.h"
 
 namespace {
@@ -194,11 +195,7 @@ void WindowDestroyed(HWND hwnd) {
   if (hwnd == shown) CloseSdlWindow();
 }
 
-const Backend sdl = {"sdl", &PumpEvents, &Present, &CursorPos, &ShowHostCursor, &WindowShown, &WindowDestroyed};
-
-}  // namespace
-
-bool StartSdlBackend(int depth) {
+bool Start(const HostOptions& options) {
   // We are the screen saver: SDL must not ask the session (over D-Bus, which
   // may have to be started first and can take many seconds) to inhibit one.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -212,13 +209,20 @@ bool StartSdlBackend(int depth) {
     SDL_Quit();
     return false;
   }
-  ConfigureDisplay(mode.w, mode.h, depth);
+  ConfigureDisplay(mode.w, mode.h, options.depth);
   return true;
 }
 
-const Backend* SdlBackend() { return &sdl; }
-
-void StopSdlBackend() {
+int Stop() {
   CloseSdlWindow();
   SDL_Quit();
+  return 0;
 }
+
+const Host sdl = {"sdl", &Start, &Stop,
+                  Backend{"sdl", &PumpEvents, &Present, &CursorPos, &ShowHostCursor, &WindowShown, &WindowDestroyed},
+                  &MakeGtkControls};
+
+}  // namespace
+
+const Host& SdlHost() { return sdl; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backends/backends.h"
+#include "platform/dialog/gtk_controls.h"
 #include "platform/gdi/display.h"
 
 namespace {
@@ -85,17 +86,14 @@ BOOL CursorPos(POINT* point) {
   return TRUE;
 }
 
-const Backend x11 = {"x11", &PumpEvents, &Present, &CursorPos, nullptr, nullptr, nullptr};
-
-}  // namespace
-
-bool StartX11Backend(unsigned long windowId, bool root, int depth) {
+bool Start(const HostOptions& options) {
   xdisplay = XOpenDisplay(nullptr);
   if (!xdisplay) {
     std::fprintf(stderr, "pivora: cannot open the X display\n");
     return false;
   }
-  target = (root || windowId == 0) ? DefaultRootWindow(xdisplay) : static_cast<Window>(windowId);
+  target = (options.x11Root || options.x11Window == 0) ? DefaultRootWindow(xdisplay)
+                                                       : static_cast<Window>(options.x11Window);
   if (!XGetWindowAttributes(xdisplay, target, &attributes) || attributes.c_class != InputOutput ||
       attributes.visual->c_class != TrueColor) {
     std::fprintf(stderr, "pivora: cannot draw into window 0x%lx\n", static_cast<unsigned long>(target));
@@ -105,7 +103,7 @@ bool StartX11Backend(unsigned long windowId, bool root, int depth) {
   }
   XSelectInput(xdisplay, target, ExposureMask);
   gc = XCreateGC(xdisplay, target, 0, nullptr);
-  ConfigureDisplay(attributes.width, attributes.height, depth);
+  ConfigureDisplay(attributes.width, attributes.height, options.depth);
   struct sigaction action{};
   action.sa_handler = &OnTerminate;
   sigaction(SIGTERM, &action, nullptr);
@@ -113,11 +111,17 @@ bool StartX11Backend(unsigned long windowId, bool root, int depth) {
   return true;
 }
 
-const Backend* X11Backend() { return &x11; }
-
-void StopX11Backend() {
-  if (!xdisplay) return;
+int Stop() {
+  if (!xdisplay) return 0;
   XFreeGC(xdisplay, gc);
   XCloseDisplay(xdisplay);
   xdisplay = nullptr;
+  return 0;
 }
+
+const Host x11 = {"x11", &Start, &Stop, Backend{"x11", &PumpEvents, &Present, &CursorPos, nullptr, nullptr, nullptr},
+                  &MakeGtkControls};
+
+}  // namespace
+
+const Host& X11Host() { return x11; }

@@ -23,12 +23,14 @@ class DialogControls {
   virtual void Show() = 0;
 };
 
-enum class DialogBackend { Automatic, Gtk, Headless };
-// Automatic: GTK when a display can be opened, else headless.
-void SetDialogBackend(DialogBackend backend);
+// Makes the controls of a dialog in a host's toolkit; null when it cannot.
+using DialogControlsFactory = std::unique_ptr<DialogControls> (*)(HWND owner, const DialogTemplate& dialogTemplate);
+// The host's factory; without one (or when it answers null) dialogs get the
+// headless set.
+void SetDialogControlsFactory(DialogControlsFactory factory);
 
-// Builds the controls of `dialogTemplate` for the window `owner` in the
-// chosen backend and attaches them. Their input reaches `owner` as messages.
+// Builds the controls of `dialogTemplate` for the window `owner` through the
+// host's factory and attaches them. Their input reaches `owner` as messages.
 DialogControls* CreateDialogControls(HWND owner, const DialogTemplate& dialogTemplate);
 DialogControls* ControlsOf(HWND dialog);
 void DestroyDialogControls(HWND dialog);

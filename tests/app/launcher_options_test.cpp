@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/launcher_options.h"
+#include "app/launcher_options.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 // The program entry: program-wide objects made in a fixed order, the
 // application run, and everything torn down again in a fixed order.
-#include "decode/decode.h"
 #include "picture/display_mapper.h"
 #include "picture/picture_store.h"
 #include "platform/system.h"
 #include "settings/settings.h"
-#include "shell/app/saver_app.h"
+#include "app/saver_app.h"
 #include "shell/program.h"
 #include "show/picture_list.h"
 

@@ -1,5 +1,5 @@
 // The two hooks by which the program's own windows enter the saver shell.
-#include "shell/app/saver_app.h"
+#include "app/saver_app.h"
 
 #include "config/config_dialog.h"
 #include "show/saver_window.h"

@@ -1,7 +1,7 @@
 // Parsing of the launcher options: backend, display depth and size, frame
 // capture, automatic close, free-memory override and the saver daemons'
 // embedding options.
-#include "shell/launcher_options.h"
+#include "app/launcher_options.h"
 
 #include <cerrno>
 #include <cstdlib>
