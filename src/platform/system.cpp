@@ -39,6 +39,16 @@ int32_t CurrentTimeSeconds() {
 
 void SetClockForTesting(int32_t (*clock)()) { gClock = clock; }
 
+int MillisecondsUntilSecond(int32_t second) {
+  if (gClock) return 0;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  const int64_t left = static_cast<int64_t>(second) * 1000 - nowMs;
+  if (left <= 0) return 0;
+  return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
 // The classic run-time library generator: state * 1103515245 + 12345, bits 16..30.
 void SeedRandom(unsigned seed) { gRandomState = seed; }
 

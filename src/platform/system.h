@@ -6,6 +6,9 @@
 // Calendar time in whole seconds. Tests may set a clock of their own.
 int32_t CurrentTimeSeconds();
 void SetClockForTesting(int32_t (*clock)());  // nullptr restores the real one
+// Milliseconds of real time until CurrentTimeSeconds() reaches the second;
+// 0 when it has, and always 0 under a test's clock (which only the test moves).
+int MillisecondsUntilSecond(int32_t second);
 
 // The program's random generator: 0..32767, seeded once at start-up.
 void SeedRandom(unsigned seed);

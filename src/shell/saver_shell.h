@@ -23,6 +23,9 @@ class SaverShellWindow : public TWindow {
   const char* GetClassName() override;
   void SetupWindow() override;
   virtual void ShowTick();
+  // The second (of CurrentTimeSeconds) before which a tick can do nothing
+  // but fail its clock test; 0 when there is no such moment.
+  virtual int32_t DueSecond() { return 0; }
 
   LRESULT WMSysCommand(WPARAM wParam, LPARAM lParam);
 

@@ -2,6 +2,8 @@
 // and the show tick on every 101st idle pass.
 #include "shell/saver_shell.h"
 
+#include "platform/system.h"
+
 SaverShellApp::SaverShellApp(const char* name, HINSTANCE instance, HINSTANCE prevInstance, const char* cmdLine,
                              int cmdShow)
     : TApplication(name, instance, prevInstance, cmdLine, cmdShow) {}
@@ -25,6 +27,13 @@ void SaverShellApp::IdleAction() {
     ShowWnd->ShowTick();
     IdleCount = 0;
   }
+  // Until the due moment every tick would only fail its clock test, so the
+  // passes up to the next tick are spent in one wait for input or that moment.
+  if (!ShowWnd) return;
+  const int32_t due = ShowWnd->DueSecond();
+  if (due == 0) return;
+  const int wait = MillisecondsUntilSecond(due);
+  if (wait > 0 && !WaitMessageTimeout(wait) && MillisecondsUntilSecond(due) == 0) IdleCount = 100;
 }
 
 // A close request posted while the show window was still being built (the

@@ -123,6 +123,12 @@ void SaverWindow::ShowTick() {
   DecodeNext(HWindow);
 }
 
+// A picture is on the screen and the next one waits for the delay to pass.
+int32_t SaverWindow::DueSecond() {
+  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0) return 0;
+  return LastShownTime + gSaverOptions.DelayTime;
+}
+
 // Steps from the device context to its release; the store holds a picture.
 void SaverWindow::DrawPicture(HDC dc) {
   const Settings& s = gSettings;

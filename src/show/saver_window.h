@@ -17,6 +17,7 @@ class SaverWindow : public SaverShellWindow {
 
   void GetWindowClass(WNDCLASS& windowClass) override;
   void ShowTick() override;
+  int32_t DueSecond() override;
   // Steps 4 to 12 of a tick on a device context it then releases; public
   // so that the drawing alone can be timed.
   void DrawPicture(HDC dc);

@@ -63,7 +63,7 @@ LPARAM ClientPoint(int x, int y) {
 }
 
 const Host headless = {"headless", &Start, &Stop,
-                       Backend{"headless", nullptr, &Present, &CursorPos, nullptr, nullptr, nullptr}, nullptr};
+                       Backend{"headless", nullptr, &Present, &CursorPos, nullptr, nullptr, nullptr, nullptr}, nullptr};
 
 }  // namespace
 

@@ -144,6 +144,10 @@ void Present() {
   SDL_RenderPresent(renderer);
 }
 
+// SDL's own wait blocks on the display connection; a signal ends it through
+// the quit event SDL makes of it.
+void WaitEvents(int timeoutMs, int) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+
 BOOL CursorPos(POINT* point) {
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
@@ -220,7 +224,8 @@ int Stop() {
 }
 
 const Host sdl = {"sdl", &Start, &Stop,
-                  Backend{"sdl", &PumpEvents, &Present, &CursorPos, &ShowHostCursor, &WindowShown, &WindowDestroyed},
+                  Backend{"sdl", &PumpEvents, &Present, &CursorPos, &ShowHostCursor, &WindowShown, &WindowDestroyed,
+                          &WaitEvents},
                   &MakeGtkControls};
 
 }  // namespace

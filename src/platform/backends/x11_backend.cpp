@@ -3,6 +3,7 @@
 // watches input itself and ends us with SIGTERM, which becomes WM_CLOSE.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -21,7 +22,10 @@ XWindowAttributes attributes;
 GC gc = nullptr;
 volatile sig_atomic_t terminateRequested = 0;
 
-void OnTerminate(int) { terminateRequested = 1; }
+void OnTerminate(int) {
+  terminateRequested = 1;
+  WakeMessageWait();
+}
 
 int ShiftOf(unsigned long mask) {
   int shift = 0;
@@ -77,6 +81,12 @@ void PumpEvents() {
   }
 }
 
+void WaitEvents(int timeoutMs, int wakeFd) {
+  if (!xdisplay || XPending(xdisplay) || terminateRequested) return;
+  pollfd fds[2] = {{ConnectionNumber(xdisplay), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
+}
+
 BOOL CursorPos(POINT* point) {
   Window root = 0, child = 0;
   int rootX = 0, rootY = 0, x = 0, y = 0;
@@ -119,7 +129,7 @@ int Stop() {
   return 0;
 }
 
-const Host x11 = {"x11", &Start, &Stop, Backend{"x11", &PumpEvents, &Present, &CursorPos, nullptr, nullptr, nullptr},
+const Host x11 = {"x11", &Start, &Stop, Backend{"x11", &PumpEvents, &Present, &CursorPos, nullptr, nullptr, nullptr, &WaitEvents},
                   &MakeGtkControls};
 
 }  // namespace

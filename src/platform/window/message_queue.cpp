@@ -1,7 +1,12 @@
 // The program's one message queue: posting, peeking (which pumps the backend
 // and, when nothing is waiting, lets the processor rest briefly), sending,
 // translating keystrokes into characters and dispatching.
+#include <fcntl.h>
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +55,21 @@ void Rest() {
   nanosleep(&ts, nullptr);
 }
 
+// A pipe that wake-up calls write to, so that a wait in progress ends.
+int WakePipe(int end) {
+  static int fds[2] = {-1, -1};
+  if (fds[0] < 0 && pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  return fds[end];
+}
+
+void DrainWakePipe() {
+  char buffer[64];
+  const int fd = WakePipe(0);
+  if (fd < 0) return;
+  while (read(fd, buffer, sizeof buffer) > 0) {
+  }
+}
+
 MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{};
   m.hwnd = hwnd;
@@ -91,6 +111,32 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   }
   if (!noYield) Rest();
   return FALSE;
+}
+
+void WakeMessageWait() {
+  const int fd = WakePipe(1);
+  if (fd < 0) return;
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
+  errno = saved;
+}
+
+BOOL WaitMessageTimeout(int timeoutMs) {
+  if (!queue.empty()) return TRUE;
+  PumpEvents();
+  if (!queue.empty()) return TRUE;
+  const int wakeFd = WakePipe(0);
+  const Backend* backend = CurrentBackend();
+  if (backend && backend->waitEvents) {
+    backend->waitEvents(timeoutMs, wakeFd);
+  } else if (wakeFd >= 0) {
+    pollfd wake{wakeFd, POLLIN, 0};
+    poll(&wake, 1, timeoutMs);
+  }
+  DrainWakePipe();
+  PumpEvents();
+  return queue.empty() ? FALSE : TRUE;
 }
 
 // A null window posts a message to the program itself (as WM_QUIT is).

@@ -80,9 +80,18 @@ struct Backend {
   void (*showCursor)(bool visible);
   void (*windowShown)(HWND hwnd);
   void (*windowDestroyed)(HWND hwnd);
+  // Blocks until host input may be waiting, the wake-up call is made, or the
+  // time is up. Null: the layer waits for the wake-up call alone.
+  void (*waitEvents)(int timeoutMs, int wakeFd);
 };
 void SetBackend(const Backend* backend);
 const Backend* CurrentBackend();
+
+// Waits until a message is queued or the time is up, without using the
+// processor: the backend's own wait. TRUE when a message is waiting.
+BOOL WaitMessageTimeout(int timeoutMs);
+// Ends a wait at once; safe in a signal handler.
+void WakeMessageWait();
 
 // Other event sources (the dialog toolkit) pumped with the backend's events.
 void AddEventPump(void (*pump)());
