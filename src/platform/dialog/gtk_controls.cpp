@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "platform/gdi/font_families.h"
 #include "platform/window/window.h"
 
 namespace {
 
-const char kFontFamily[] = "Liberation Sans, Helvetica, Arial, Sans";
 const char kStyleSheet[] =
-    "* { font-family: \"Liberation Sans\", Helvetica, Arial, sans-serif; font-size: 8pt; }\n"
     "entry { min-height: 0; padding: 0 2px; border: 1px solid #000; border-radius: 0; }\n"
     "button { min-height: 0; min-width: 0; padding: 0; }\n"
     "checkbutton { min-height: 0; padding: 0; }\n"
@@ -46,9 +46,31 @@ std::string MnemonicText(const std::string& text) {
   return out;
 }
 
-DialogBaseUnits MeasureBaseUnits(GtkWidget* widget, int pointSize) {
-  PangoFontDescription* font = pango_font_description_from_string(kFontFamily);
-  pango_font_description_set_size(font, pointSize * PANGO_SCALE);
+// The template's face as the families the GDI text uses for it, best first.
+std::string JoinedFamilies(const std::string& faceName, const char* quote) {
+  std::string list;
+  for (const std::string& family : FamilyList(faceName))
+    list += (list.empty() ? "" : ",") + (quote + family + quote);
+  return list;
+}
+
+// Every widget of the dialog draws in the template's font.
+void UseDialogFont(const DialogTemplate& t) {
+  static GtkCssProvider* css = [] {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return provider;
+  }();
+  const std::string rule = "* { font-family: " + JoinedFamilies(t.faceName, "\"") +
+                           "; font-size: " + std::to_string(t.pointSize) + "pt; }\n";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+}
+
+DialogBaseUnits MeasureBaseUnits(GtkWidget* widget, const DialogTemplate& t) {
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, JoinedFamilies(t.faceName, "").c_str());
+  pango_font_description_set_size(font, t.pointSize * PANGO_SCALE);
   PangoLayout* layout = gtk_widget_create_pango_layout(widget, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   pango_layout_set_font_description(layout, font);
   int width = 0, height = 0;
@@ -119,7 +141,8 @@ GtkControls::GtkControls(HWND owner, const DialogTemplate& t) : owner_(owner) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), t.caption.c_str());
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-  units_ = MeasureBaseUnits(window_, t.pointSize);
+  UseDialogFont(t);
+  units_ = MeasureBaseUnits(window_, t);
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, units_.X(t.cx), units_.Y(t.cy));
   gtk_container_add(GTK_CONTAINER(window_), fixed);

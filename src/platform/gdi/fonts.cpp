@@ -1,18 +1,52 @@
-// Fonts: a face name found through fontconfig and a cell height in pixels;
-// the FreeType face is opened when text is first measured or drawn.
+// Fonts: a face name, the font file chosen for it and a cell height in
+// pixels; the FreeType face is opened when text is first measured or drawn.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <string>
+
+#include "platform/gdi/font_families.h"
 #include "platform/gdi/gdi_internal.h"
 
 namespace {
 
 constexpr int kDefaultHeight = 12;  // what a height of 0 asks for
 
-// The font file fontconfig picks for a family name (or for "monospace").
-void FindFontFile(FontObject* font) {
-  if (!FcInit()) return;
+// The regular face of exactly this family. When several packages carry the
+// family (Liberation 1.07 and 2.x draw differently) the lowest font version
+// wins, not fontconfig's preference for the newest, so that installing the
+// newer one changes no screen.
+bool FindFamilyFile(const char* family, FontObject* font) {
+  FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_WEIGHT, FcTypeInteger,
+                                      FC_WEIGHT_REGULAR, FC_SLANT, FcTypeInteger, FC_SLANT_ROMAN, FC_WIDTH,
+                                      FcTypeInteger, FC_WIDTH_NORMAL, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTVERSION, nullptr);
+  FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+  bool found = false;
+  int bestVersion = 0;
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    FcChar8* file = nullptr;
+    int version = 0, index = 0;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version);
+    FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+    const std::string path = reinterpret_cast<const char*>(file);
+    // Equal versions are ordered by path, not by the order of the font list.
+    if (found && (version > bestVersion || (version == bestVersion && path >= font->filePath))) continue;
+    found = true;
+    bestVersion = version;
+    font->filePath = path;
+    font->faceIndex = index;
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return found;
+}
+
+// The font file fontconfig ranks first for a face name (or for "monospace").
+void MatchFontFile(FontObject* font) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(font->faceName.c_str()));
   if (!pattern) return;
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -27,6 +61,13 @@ void FindFontFile(FontObject* font) {
   }
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
+}
+
+void FindFontFile(FontObject* font) {
+  if (!FcInit()) return;
+  const FontFamily* pinned = PinnedFamily(font->faceName);
+  if (pinned && FindFamilyFile(pinned->family, font)) return;
+  MatchFontFile(font);
 }
 
 FontObject* MakeFont(int height, const char* faceName) {
@@ -47,7 +88,7 @@ FontObject::~FontObject() {
 FontObject* SystemFont() {
   static FontObject* font = nullptr;
   if (!font) {
-    font = Register(MakeFont(16, "sans-serif"));
+    font = Register(MakeFont(16, "System"));
     font->stock = true;
   }
   return font;

@@ -72,7 +72,7 @@ struct PaletteObject : GdiObject {
 struct FontObject : GdiObject {
   int height = 0;        // cell height in pixels
   std::string faceName;
-  std::string filePath;  // the font file fontconfig chose
+  std::string filePath;  // the font file chosen for the face name
   int faceIndex = 0;
   void* face = nullptr;  // the FreeType face, opened on first use
   FontObject() : GdiObject(ObjectKind::Font) {}
