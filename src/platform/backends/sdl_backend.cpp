@@ -1,8 +1,9 @@
 // The SDL backend: one borderless window over the whole desktop for the
-// show window, the framebuffer presented as a texture, and SDL events turned
+// show window, the framebuffer copied into the window's surface, and SDL events turned
 // into the window messages the program expects.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -13,8 +14,6 @@
 namespace {
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
 HWND shown = nullptr;  // the platform window the SDL window stands for
 
 // A key press waits for the text event SDL sends right after it, so that
@@ -100,11 +99,15 @@ void OnButton(const SDL_MouseButtonEvent& button, bool down) {
   PostInputMessage(message, MouseKeys(SDL_GetMouseState(nullptr, nullptr)), MAKELONG(button.x, button.y));
 }
 
+void Present();
+
 void OnWindowEvent(const SDL_WindowEvent& event) {
   if (event.event == SDL_WINDOWEVENT_FOCUS_LOST || event.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
     const bool active = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
     PostInputMessage(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
     PostInputMessage(WM_ACTIVATEAPP, active ? 1 : 0, 0);
+  } else if (event.event == SDL_WINDOWEVENT_EXPOSED) {
+    Present();
   } else if (event.event == SDL_WINDOWEVENT_CLOSE) {
     PostInputMessage(WM_CLOSE, 0, 0);
   }
@@ -134,14 +137,25 @@ void PumpEvents() {
   FlushPendingKey(0);
 }
 
+// The display is converted row by row straight into the window's surface:
+// no texture or whole-screen copy beside the framebuffer.
 void Present() {
-  if (!texture) return;
+  if (!window) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return;
   const VirtualDisplay& display = TheDisplay();
-  const std::vector<uint8_t> rgb = DisplayToRgb();
-  SDL_UpdateTexture(texture, nullptr, rgb.data(), display.width * 3);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  SDL_RenderPresent(renderer);
+  const int width = std::min(display.width, surface->w);
+  const int height = std::min(display.height, surface->h);
+  std::vector<uint8_t> row(static_cast<size_t>(display.width) * 3);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  for (int y = 0; y < height; ++y) {
+    DisplayRowToRgb(y, row.data());
+    SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB24, row.data(), display.width * 3, surface->format->format,
+                      static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
+                      surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window);
 }
 
 // SDL's own wait blocks on the display connection; a signal ends it through
@@ -158,11 +172,7 @@ BOOL CursorPos(POINT* point) {
 void ShowHostCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 void CloseSdlWindow() {
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
-  texture = nullptr;
-  renderer = nullptr;
   window = nullptr;
   shown = nullptr;
 }
@@ -183,13 +193,6 @@ void WindowShown(HWND hwnd) {
   // a password must reach us.
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
-  // The software renderer draws through the window surface: no GL context,
-  // so the window is not remade (no flicker) and works on any X server.
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  const VirtualDisplay& display = TheDisplay();
-  if (renderer)
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, display.width,
-                                display.height);
   shown = hwnd;
   ShowHostCursor(CursorDisplayCount() >= 0);
   Present();
@@ -203,6 +206,9 @@ bool Start(const HostOptions& options) {
   // We are the screen saver: SDL must not ask the session (over D-Bus, which
   // may have to be started first and can take many seconds) to inhibit one.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window surface is copied to the display as it is; without this SDL
+  // would build it on an OpenGL renderer and load a whole GL stack.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "pivora: cannot start SDL video: %s\n", SDL_GetError());
     return false;

@@ -31,6 +31,8 @@ VirtualDisplay& TheDisplay();
 
 // The screen as the viewer sees it: width x height x 3 bytes, red, green, blue.
 std::vector<uint8_t> DisplayToRgb();
+// One row of it: width x 3 bytes.
+void DisplayRowToRgb(int y, uint8_t* out);
 bool WriteDisplayPng(const char* hostPath);
 
 // Called when a window's device context is released, so a backend can

@@ -7,16 +7,18 @@
 #include "platform/gdi/display.h"
 #include "platform/gdi/gdi_internal.h"
 
-std::vector<uint8_t> DisplayToRgb() {
+void DisplayRowToRgb(int y, uint8_t* out) {
   Surface s = DisplaySurface();
-  std::vector<uint8_t> rgb(size_t(s.width) * size_t(s.height) * 3);
-  uint8_t* out = rgb.data();
-  for (int y = 0; y < s.height; ++y) {
-    for (int x = 0; x < s.width; ++x, out += 3) {
-      COLORREF c = s.format->toRgb(s.format->get(s, x, y));
-      out[0] = RedOf(c), out[1] = GreenOf(c), out[2] = BlueOf(c);
-    }
+  for (int x = 0; x < s.width; ++x, out += 3) {
+    COLORREF c = s.format->toRgb(s.format->get(s, x, y));
+    out[0] = RedOf(c), out[1] = GreenOf(c), out[2] = BlueOf(c);
   }
+}
+
+std::vector<uint8_t> DisplayToRgb() {
+  const VirtualDisplay& d = TheDisplay();
+  std::vector<uint8_t> rgb(size_t(d.width) * size_t(d.height) * 3);
+  for (int y = 0; y < d.height; ++y) DisplayRowToRgb(y, rgb.data() + size_t(y) * size_t(d.width) * 3);
   return rgb;
 }
 
