@@ -25,6 +25,12 @@ BOOL ChangeDirectory(const char* dosPath);
 // The host path a DOS path stands for, resolved against the drive's current
 // directory; empty when its drive is not mapped.
 std::string HostPath(const char* dosPath);
+// The DOS path of a host path, on the drive whose folder holds it (the
+// deepest); empty when no drive does.
+std::string DosPathOfHost(const std::string& hostPath);
+// The user's pictures folder (host path): XDG_PICTURES_DIR (environment or
+// user-dirs.dirs) when it exists, else ~/Pictures when it exists, else home.
+std::string UserPicturesFolder();
 // The full DOS path ("C:\DIR\NAME.EXT") of a DOS path.
 std::string FullDosPath(const char* dosPath);
 

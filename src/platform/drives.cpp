@@ -60,27 +60,34 @@ void ReadMapping(DriveTable& t) {
   }
 }
 
-// Starts on the drive whose folder holds the working directory (deepest
-// folder wins), else on C: at its root.
+// The mapped drive whose folder holds the host path (the deepest), or -1.
+int DriveHolding(const DriveTable& t, const std::string& hostPath, size_t* rootLength) {
+  int best = -1;
+  for (int i = 0; i < 26; ++i) {
+    const Drive& d = t.drives[i];
+    if (!d.mapped) continue;
+    const bool under =
+        d.root.empty() || hostPath == d.root || hostPath.compare(0, d.root.size() + 1, d.root + "/") == 0;
+    if (under && (best < 0 || d.root.size() > *rootLength)) {
+      best = i;
+      *rootLength = d.root.size();
+    }
+  }
+  return best;
+}
+
+// Starts on the drive whose folder holds the working directory, else on C:
+// at its root.
 void PlaceAtWorkingDirectory(DriveTable& t) {
   t.current = 2;
   char buf[4096];
   if (!getcwd(buf, sizeof buf)) return;
   const std::string cwd = buf;
-  int best = -1;
-  size_t bestLen = 0;
-  for (int i = 0; i < 26; ++i) {
-    const Drive& d = t.drives[i];
-    if (!d.mapped) continue;
-    const bool under = d.root.empty() || cwd == d.root || cwd.compare(0, d.root.size() + 1, d.root + "/") == 0;
-    if (under && (best < 0 || d.root.size() > bestLen)) {
-      best = i;
-      bestLen = d.root.size();
-    }
-  }
-  if (best < 0) return;
-  t.current = best;
-  t.drives[best].cwd = SplitComponents(cwd.substr(bestLen));
+  size_t rootLength = 0;
+  const int drive = DriveHolding(t, cwd, &rootLength);
+  if (drive < 0) return;
+  t.current = drive;
+  t.drives[drive].cwd = SplitComponents(cwd.substr(rootLength));
 }
 
 DriveTable& Ready() {
@@ -213,6 +220,14 @@ std::string HostPath(const char* dosPath) {
   ResolvedPath p;
   if (!ResolveDosPath(dosPath, &p)) return std::string();
   return HostPathOf(p);
+}
+
+std::string DosPathOfHost(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/') return std::string();
+  size_t rootLength = 0;
+  const int drive = DriveHolding(Ready(), hostPath, &rootLength);
+  if (drive < 0) return std::string();
+  return DosPathOf(ResolvedPath{drive, SplitComponents(hostPath.substr(rootLength))});
 }
 
 std::string FullDosPath(const char* dosPath) {

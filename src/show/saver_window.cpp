@@ -4,11 +4,15 @@
 // note the time, decode the next picture.
 #include "show/saver_window.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "decode/decode.h"
 #include "picture/display_mapper.h"
 #include "picture/picture_store.h"
+#include "platform/dos.h"
 #include "platform/system.h"
 #include "settings/profile_store.h"
 #include "settings/settings.h"
@@ -90,21 +94,41 @@ void DrawCommentOverlay(HDC dc) {
   DeleteObject(font);
 }
 
+// Under the placeholder of an empty list: which folder held no pictures.
+void DrawEmptyListLine(HDC dc, const std::string& folder, const RECT& client, const RECT& picture) {
+  const std::string line = "No pictures in " + folder;
+  HFONT font = CreateFont(10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier");
+  HGDIOBJ previous = SelectObject(dc, font);
+  const DWORD extent = GetTextExtent(dc, line.c_str(), static_cast<int>(line.size()));
+  const int x = std::max(0, (client.right - client.left - LOWORD(extent)) / 2);
+  const int y = std::min(picture.bottom + 8, static_cast<int>(client.bottom - HIWORD(extent)));
+  TextOut(dc, x, y, line.c_str(), static_cast<int>(line.size()));
+  SelectObject(dc, previous);
+  DeleteObject(font);
+}
+
 void DecodeNext(HWND window) { DecodePicture(gPictureList.Next(), gPictureStore, window, &gSettings); }
 
 }  // namespace
 
 void SetShowDcSourceForTesting(HDC (*source)(HWND)) { dcSource = source; }
 
+std::string ShowRootFolder() {
+  char setting[80];
+  ProfileStore::ReadString("RootDirectory", "", setting, IniFile);
+  std::string folder = setting;
+  if (folder.empty()) folder = DosPathOfHost(UserPicturesFolder());
+  if (folder.empty()) folder = "C:\\";
+  if (folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
 SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) : SaverShellWindow(parent, title) {
   LastShownTime = 0;
   ReadSaverOptions(&gSaverOptions);
-  // 79 characters at most, plus the backslash that may be appended.
-  char root[82];
-  ProfileStore::ReadString("RootDirectory", "C:\\", root, IniFile);
-  const size_t length = std::strlen(root);
-  if (length == 0 || root[length - 1] != '\\') std::strcat(root, "\\");
-  gPictureList.ScanDirectory(HWindow, 5, root);
+  RootFolder = ShowRootFolder();
+  gPictureList.ScanDirectory(HWindow, 5, RootFolder.c_str());
+  if (gPictureList.Count() == 0) std::fprintf(stderr, "pivora: no pictures in %s\n", RootFolder.c_str());
 }
 
 void SaverWindow::GetWindowClass(WNDCLASS& windowClass) {
@@ -160,6 +184,7 @@ void SaverWindow::DrawPicture(HDC dc) {
     if ((y & 7) == 0 && InputWatch::Poll(HWindow)) break;
   }
   if (s.ShowComments) DrawCommentOverlay(dc);
+  if (gPictureList.Count() == 0) DrawEmptyListLine(dc, RootFolder, client, out);
   FreeRowTarget(target);
   ReleaseDC(HWindow, dc);
 }

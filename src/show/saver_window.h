@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "shell/saver_shell.h"
 
@@ -21,7 +22,13 @@ class SaverWindow : public SaverShellWindow {
   // Steps 4 to 12 of a tick on a device context it then releases; public
   // so that the drawing alone can be timed.
   void DrawPicture(HDC dc);
+
+  std::string RootFolder;  // where the walk started
 };
+
+// The folder the show walks: RootDirectory, or when that is empty or missing
+// the user's pictures folder (never the whole drive); ends with '\'.
+std::string ShowRootFolder();
 
 // Tests replace how the tick gets the window's device context (to make it
 // fail); nullptr restores GetDC.

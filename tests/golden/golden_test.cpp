@@ -29,7 +29,7 @@ namespace {
 
 struct GoldenCase {
   const char* name;
-  const char* picture;  // in tests/data/show
+  const char* picture;  // in tests/data/show, or "" for none
   int depth;
   const char* settings;  // extra INI lines, "Key=Value" separated by ';'
 };
@@ -56,6 +56,8 @@ const GoldenCase kCases[] = {
     {"d24_small_scaled_white_border", "small24.bmp", 24, "AutoScale=1;WhiteBorder=1"},
     {"d24_three_comment_lines", "comment3.jpg", 24, "AutoScale=0;ShowComments=1"},
     {"d8_three_comment_lines_white_border", "comment3.jpg", 8, "AutoScale=0;ShowComments=1;WhiteBorder=1"},
+    // No picture: the placeholder and the line that names the empty folder.
+    {"d24_empty_list_line", "", 24, "RootDirectory=C:\\no\\such\\folder"},
 };
 
 const fs::path kGoldenDir = fs::path(PIVORA_SOURCE_DIR) / "tests/golden";
@@ -105,9 +107,10 @@ class GoldenTest : public ::testing::TestWithParam<GoldenCase> {
   fs::path Show(const GoldenCase& c) {
     const fs::path home = work_ / "home", pictures = work_ / "pictures", run = work_ / "run";
     for (const fs::path& d : {home, pictures, run, work_ / "frames"}) fs::create_directories(d);
-    fs::copy_file(kDataDir / c.picture, pictures / c.picture);
+    if (*c.picture) fs::copy_file(kDataDir / c.picture, pictures / c.picture);
     std::ofstream ini(home / "Pivora.INI");
-    ini << "[Pivora]\r\nRootDirectory=" << pictures.string() << "\r\nDelayTime=0\r\n";
+    ini << "[Pivora]\r\nDelayTime=0\r\n";
+    if (!std::string(c.settings).starts_with("RootDirectory=")) ini << "RootDirectory=" << pictures.string() << "\r\n";
     std::stringstream extra(c.settings);
     for (std::string line; std::getline(extra, line, ';');) ini << line << "\r\n";
     ini.close();

@@ -1,0 +1,55 @@
+// The user's pictures folder as the desktop names it: XDG_PICTURES_DIR from
+// the environment or user-dirs.dirs, else ~/Pictures, else the home folder.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user && user->pw_dir ? user->pw_dir : "/";
+}
+
+// A value of user-dirs.dirs: "$HOME/Pictures" or an absolute path, quoted.
+std::string ExpandHome(std::string value, const std::string& home) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+  return value;
+}
+
+std::string FromUserDirs(const std::string& home) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string file = (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    const std::string key = "XDG_PICTURES_DIR=";
+    if (line.rfind(key, 0) == 0) return ExpandHome(line.substr(key.size()), home);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string UserPicturesFolder() {
+  const std::string home = HomeFolder();
+  const char* env = std::getenv("XDG_PICTURES_DIR");
+  std::string named = env && *env ? ExpandHome(env, home) : FromUserDirs(home);
+  // The desktop sets it to the home folder itself when pictures have no folder.
+  if (IsFolder(named)) return named;
+  if (IsFolder(home + "/Pictures")) return home + "/Pictures";
+  return home;
+}
