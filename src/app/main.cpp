@@ -4,13 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/launcher_options.h"
 #include "app/saver_app.h"
 #include "platform/backends/backends.h"
+#include "platform/backends/monitors.h"
 #include "platform/system.h"
+#include "shell/saver_shell.h"
 
 namespace {
+
+LauncherOptions options;
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
@@ -35,10 +40,28 @@ HostOptions HostOptionsOf(const LauncherOptions& options) {
   return host;
 }
 
+// One show on the host, on all of its screen or on one monitor's area.
+int Run(const RECT& area) {
+  const Host& host = HostOf(options.backend);
+  HostOptions hostOptions = HostOptionsOf(options);
+  hostOptions.area = area;
+  if (!host.start(hostOptions)) return 1;
+  InstallHost(host);
+  const int status = PivoraMain(nullptr, nullptr, options.commandLine.c_str(), SW_SHOW);
+  const int hostStatus = host.stop();
+  return hostStatus != 0 ? hostStatus : status;
+}
+
+// A show on the desktop covers every monitor, one process each, so that no
+// picture crosses a seam.
+bool CoversMonitors() {
+  if (RunModeFromCommandLine(options.commandLine.c_str()) != RunMode::Show) return false;
+  return options.backend == BackendKind::Sdl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  LauncherOptions options;
   std::string error;
   if (!ParseLauncherOptions(argc, argv, &Environment, &options, &error)) {
     std::fprintf(stderr, "pivora: %s\n%s", error.c_str(), kLauncherUsage);
@@ -51,10 +74,9 @@ int main(int argc, char** argv) {
   if (options.freeMemory) SetFreeSpaceOverride(options.freeMemory);
   // Saver daemons start us in their window and want the show.
   if (options.backend == BackendKind::X11 && options.commandLine.empty()) options.commandLine = "/s";
-  const Host& host = HostOf(options.backend);
-  if (!host.start(HostOptionsOf(options))) return 1;
-  InstallHost(host);
-  const int status = PivoraMain(nullptr, nullptr, options.commandLine.c_str(), SW_SHOW);
-  const int hostStatus = host.stop();
-  return hostStatus != 0 ? hostStatus : status;
+  if (CoversMonitors()) {
+    const std::vector<RECT> monitors = DisplayMonitors();
+    if (monitors.size() > 1) return RunOnEachMonitor(monitors, &Run);
+  }
+  return Run(RECT{0, 0, 0, 0});
 }

@@ -19,6 +19,7 @@ struct HostOptions {
   int quitAfter = 0;      // headless: close after this many drawn pictures
   unsigned long x11Window = 0;  // x11: the window to draw into
   bool x11Root = false;         // x11: draw into the root window
+  RECT area{0, 0, 0, 0};        // sdl, x11 root: one monitor's part of the screen; empty: all of it
 };
 
 struct Host {

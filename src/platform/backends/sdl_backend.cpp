@@ -14,6 +14,7 @@
 namespace {
 
 SDL_Window* window = nullptr;
+RECT area{0, 0, 0, 0};  // one monitor's part of the screen, or empty: the desktop
 HWND shown = nullptr;  // the platform window the SDL window stands for
 
 // A key press waits for the text event SDL sends right after it, so that
@@ -103,6 +104,8 @@ void Present();
 
 void OnWindowEvent(const SDL_WindowEvent& event) {
   if (event.event == SDL_WINDOWEVENT_FOCUS_LOST || event.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    // On one monitor of several the keyboard moves between our own windows.
+    if (area.right > area.left) return;
     const bool active = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
     PostInputMessage(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
     PostInputMessage(WM_ACTIVATEAPP, active ? 1 : 0, 0);
@@ -165,7 +168,8 @@ void WaitEvents(int timeoutMs, int) { SDL_WaitEventTimeout(nullptr, timeoutMs); 
 BOOL CursorPos(POINT* point) {
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
-  *point = POINT{x, y};
+  // The display starts at the window's monitor.
+  *point = POINT{x - area.left, y - area.top};
   return TRUE;
 }
 
@@ -181,10 +185,15 @@ void CloseSdlWindow() {
 // one shown covers the desktop.
 void WindowShown(HWND hwnd) {
   if (window || !hwnd->onDisplay) return;
-  SDL_Rect bounds{0, 0, 0, 0};
-  SDL_GetDisplayBounds(0, &bounds);
-  window = SDL_CreateWindow("Pivora", bounds.x, bounds.y, bounds.w, bounds.h,
-                            SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_INPUT_FOCUS);
+  if (area.right > area.left) {
+    window = SDL_CreateWindow("Pivora", area.left, area.top, area.right - area.left, area.bottom - area.top,
+                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_INPUT_FOCUS);
+  } else {
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(0, &bounds);
+    window = SDL_CreateWindow("Pivora", bounds.x, bounds.y, bounds.w, bounds.h,
+                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_INPUT_FOCUS);
+  }
   if (!window) {
     std::fprintf(stderr, "pivora: cannot make the SDL window: %s\n", SDL_GetError());
     return;
@@ -212,6 +221,11 @@ bool Start(const HostOptions& options) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "pivora: cannot start SDL video: %s\n", SDL_GetError());
     return false;
+  }
+  area = options.area;
+  if (area.right > area.left) {
+    ConfigureDisplay(area.right - area.left, area.bottom - area.top, options.depth);
+    return true;
   }
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
