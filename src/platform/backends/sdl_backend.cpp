@@ -207,8 +207,18 @@ void WindowShown(HWND hwnd) {
   Present();
 }
 
+// Leaving full screen waits for a window manager's answer (100 ms without
+// one), so the full-screen window stays until the program ends and its
+// display connection closes; it is never shown again.
+bool FullScreen() { return area.right <= area.left; }
+
 void WindowDestroyed(HWND hwnd) {
-  if (hwnd == shown) CloseSdlWindow();
+  if (hwnd != shown) return;
+  if (FullScreen()) {
+    shown = nullptr;
+    return;
+  }
+  CloseSdlWindow();
 }
 
 bool Start(const HostOptions& options) {
@@ -238,6 +248,7 @@ bool Start(const HostOptions& options) {
 }
 
 int Stop() {
+  if (window && FullScreen()) return 0;
   CloseSdlWindow();
   SDL_Quit();
   return 0;
