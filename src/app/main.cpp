@@ -8,6 +8,7 @@
 #include "app/launcher_options.h"
 #include "app/saver_app.h"
 #include "platform/backends/backends.h"
+#include "platform/backends/host_signals.h"
 #include "platform/system.h"
 
 namespace {
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   const Host& host = HostOf(options.backend);
   if (!host.start(HostOptionsOf(options))) return 1;
   InstallHost(host);
+  InstallHostSignals();
   const int status = PivoraMain(nullptr, nullptr, options.commandLine.c_str(), SW_SHOW);
   const int hostStatus = host.stop();
   return hostStatus != 0 ? hostStatus : status;
