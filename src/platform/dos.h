@@ -64,6 +64,14 @@ struct DirectorySearch {
 BOOL FindFirst(const char* pattern, unsigned attrib, DirectorySearch* search, FindEntry* entry);
 BOOL FindNext(DirectorySearch* search, FindEntry* entry);
 
+// What makes a folder itself, whatever path or link leads to it.
+struct FolderId {
+  unsigned long long device = 0, inode = 0;
+  auto operator<=>(const FolderId&) const = default;
+};
+// The folder a DOS path names (links followed); false when it is none.
+bool GetFolderId(const char* dosPath, FolderId* id);
+
 // Opens a DOS path with fopen's modes.
 FILE* DosOpen(const char* dosPath, const char* mode);
 // Opens an existing regular file for reading without ever blocking: the open
