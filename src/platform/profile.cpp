@@ -26,6 +26,9 @@ std::string Trim(const std::string& s) {
 
 // The section a line opens ("[Name]"), or false.
 bool SectionName(const std::string& line, std::string* name) {
+  // Most lines are keys: no copy for them.
+  const size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos || line[first] != '[') return false;
   const std::string t = Trim(line);
   if (t.size() < 2 || t[0] != '[') return false;
   const size_t close = t.find(']');
@@ -98,6 +101,7 @@ ProfileText Parse(const std::string& text) {
 struct CachedProfile {
   FileStamp stamp;
   bool recent = false;
+  bool canonical = false;  // the text is what its lines write back, byte for byte
   std::string text;
   ProfileText profile;
 };
@@ -111,20 +115,29 @@ int parses = 0;
 
 bool Recent(const FileStamp& stamp) { return stamp.modifiedSeconds + 2 > static_cast<long long>(std::time(nullptr)); }
 
+// Lines are written back joined by "\n" with one at the end; "\r\n" is read as "\n".
+bool Canonical(const std::string& text) {
+  return text.empty() || (text.back() == '\n' && text.find("\r\n") == std::string::npos);
+}
+
 void Remember(const std::string& host, const FileStamp& stamp, std::string text, ProfileText profile) {
-  Cache()[host] = CachedProfile{stamp, Recent(stamp), std::move(text), std::move(profile)};
+  const bool canonical = Canonical(text);
+  Cache()[host] = CachedProfile{stamp, Recent(stamp), canonical, std::move(text), std::move(profile)};
 }
 
 // The file's lines, parsed once per change. Missing reads as empty; Refused
 // (not a regular file, too large, unreadable) too, and must not be written over.
-ReadResult Load(const std::string& host, const ProfileText** profile) {
+// canonical, when asked: the file holds exactly what its lines write back.
+ReadResult Load(const std::string& host, const ProfileText** profile, bool* canonical = nullptr) {
   static const ProfileText empty;
   *profile = &empty;
+  if (canonical) *canonical = false;
   auto& cache = Cache();
   auto found = cache.find(host);
   FileStamp stamp;
   if (found != cache.end() && !found->second.recent && StampOf(host, &stamp) && stamp == found->second.stamp) {
     *profile = &found->second.profile;
+    if (canonical) *canonical = found->second.canonical;
     return ReadResult::Read;
   }
   std::string text;
@@ -142,6 +155,7 @@ ReadResult Load(const std::string& host, const ProfileText** profile) {
     Remember(host, stamp, std::move(text), std::move(parsed));
   }
   *profile = &cache[host].profile;
+  if (canonical) *canonical = cache[host].canonical;
   return ReadResult::Read;
 }
 
@@ -161,6 +175,19 @@ bool Save(const std::string& host, ProfileText profile) {
 std::string OneLine(const char* text) {
   const std::string s = text;
   return s.substr(0, s.find_first_of("\r\n"));
+}
+
+// Whether the write would leave every line as it is: nothing to remove, or
+// the key's line already reads as it would be written.
+bool Unchanged(const ProfileText& profile, const char* section, const char* key, const char* text) {
+  size_t end = 0;
+  const int at = profile.FindSection(section, &end);
+  if (!key) return at < 0;
+  std::string existing, value;
+  const int line = at >= 0 ? profile.FindKey(at + 1, end, key, &value) : -1;
+  if (!text) return line < 0;
+  return line >= 0 && KeyLine(profile.lines[line], &existing, &value) &&
+         profile.lines[line] == existing + "=" + OneLine(text);
 }
 
 // Copies at most size-1 characters and the zero; returns the count copied.
@@ -212,7 +239,12 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   const std::string host = ProfileHostPath(fileName);
   if (host.empty() || !section) return FALSE;
   const ProfileText* loaded = nullptr;
-  if (Load(host, &loaded) == ReadResult::Refused) return FALSE;
+  bool canonical = false;
+  const ReadResult read = Load(host, &loaded, &canonical);
+  if (read == ReadResult::Refused) return FALSE;
+  // A rewrite that would give the same bytes is skipped: saving unchanged
+  // settings costs no rewrite of a large file.
+  if (read == ReadResult::Read && canonical && Unchanged(*loaded, section, key, text)) return TRUE;
   ProfileText profile = *loaded;
   auto& lines = profile.lines;
   size_t end = 0;
