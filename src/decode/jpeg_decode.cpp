@@ -25,7 +25,11 @@ enum : JDIMENSION { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
 // library then stops at once, and the placeholder stays.
 constexpr long kMaxLibraryMemory = 1l << 30;
 
-long LibraryMemoryCap() { return std::min(static_cast<long>(GetFreeSpace(0) / 4), kMaxLibraryMemory); }
+// Never 0, which the library reads as no limit at all.
+long LibraryMemoryCap() {
+  const long quarter = static_cast<long>(GetFreeSpace(0) / 4);
+  return quarter > 0 ? std::min(quarter, kMaxLibraryMemory) : kMaxLibraryMemory;
+}
 
 bool OutOfMemory(const jpeg_error_mgr& errors) {
   return errors.msg_code == JERR_NO_BACKING_STORE || errors.msg_code == JERR_OUT_OF_MEMORY;
