@@ -9,6 +9,7 @@
 #include "app/launcher_options.h"
 #include "app/saver_app.h"
 #include "platform/backends/backends.h"
+#include "platform/backends/host_signals.h"
 #include "platform/backends/monitors.h"
 #include "platform/system.h"
 #include "shell/saver_shell.h"
@@ -47,6 +48,7 @@ int Run(const RECT& area) {
   hostOptions.area = area;
   if (!host.start(hostOptions)) return 1;
   InstallHost(host);
+  InstallHostSignals();
   const int status = PivoraMain(nullptr, nullptr, options.commandLine.c_str(), SW_SHOW);
   const int hostStatus = host.stop();
   return hostStatus != 0 ? hostStatus : status;

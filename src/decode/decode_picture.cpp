@@ -1,5 +1,6 @@
 // The decode driver: names the file in the window title, finds it along the
-// search path, puts the placeholder picture into the store, recognises the
+// search path, opens it (a regular file only, and without ever waiting on a
+// FIFO or device), puts the placeholder picture into the store, recognises the
 // format by its two-byte signature at offset 0 or 128 and runs its reader.
 #include <cstring>
 #include <memory>
@@ -59,7 +60,7 @@ int DecodePicture(const char* path, PictureStore* store, HWND window, const Sett
   store->AddCommentChar(0);
   SetTitle(window, path);
   std::string resolved = SearchPath(path);
-  std::unique_ptr<FILE, FileCloser> file(resolved.empty() ? nullptr : DosOpen(resolved.c_str(), "rb"));
+  std::unique_ptr<FILE, FileCloser> file(resolved.empty() ? nullptr : DosOpenRegular(resolved.c_str()));
   int result = MakePlaceholderPicture(store);
   if (!file) return result;
   result = 1;

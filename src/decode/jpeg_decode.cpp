@@ -2,7 +2,11 @@
 // library reads the stream, the options come from the settings, and its output
 // goes through four steps (start, colour map, rows, end) into the store and,
 // when a copy is wanted, into the GIF copy writer.
+#include <algorithm>
+#include <cstdio>
 #include <new>
+#include <set>
+#include <string>
 
 #include "decode/decode.h"
 #include "decode/jpeg_glue.h"
@@ -12,6 +16,31 @@
 namespace {
 
 enum : JDIMENSION { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
+
+// The library's own memory: a quarter of what is free, and never above 1 GiB.
+// A 24-megapixel photo at depth 8 with two-pass quantization needs about
+// 72 MB; a file that declares a huge picture (a progressive one keeps every
+// coefficient, two-pass quantization the whole image) is refused when the
+// library sets up, before any row is decoded. Without a backing store the
+// library then stops at once, and the placeholder stays.
+constexpr long kMaxLibraryMemory = 1l << 30;
+
+// Never 0, which the library reads as no limit at all.
+long LibraryMemoryCap() {
+  const long quarter = static_cast<long>(GetFreeSpace(0) / 4);
+  return quarter > 0 ? std::min(quarter, kMaxLibraryMemory) : kMaxLibraryMemory;
+}
+
+bool OutOfMemory(const jpeg_error_mgr& errors) {
+  return errors.msg_code == JERR_NO_BACKING_STORE || errors.msg_code == JERR_OUT_OF_MEMORY;
+}
+
+// Once per picture, however often the show comes back to it.
+void SayTooLarge(const char* path) {
+  static std::set<std::string> said;
+  if (said.insert(path).second)
+    std::fprintf(stderr, "pivora: %s: needs more memory than a picture may take; not shown\n", path);
+}
 
 j_common_ptr Common(j_decompress_ptr cinfo) { return reinterpret_cast<j_common_ptr>(cinfo); }
 
@@ -96,8 +125,7 @@ void OutputEnd(j_decompress_ptr cinfo) {
 void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, JpegProgress* progress) {
   JpegDecodeState& state = State(cinfo);
   jpeg_create_decompress(cinfo);
-  // No backing store here: let the library keep what free memory allows.
-  cinfo->mem->max_memory_to_use = static_cast<long>(GetFreeSpace(0));
+  cinfo->mem->max_memory_to_use = LibraryMemoryCap();
   JpegFileSourceInit(cinfo, source, file);
   JpegWatchComments(cinfo);
   JpegWatchProgress(cinfo, progress, state.window);
@@ -138,6 +166,10 @@ int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* set
   } catch (const DecodeGuard::Unwind&) {
     jpeg_destroy_decompress(&cinfo);
     GifCopyDiscard(&state.copy);
+    if (OutOfMemory(errors)) {
+      SayTooLarge(path ? path : "");
+      MakePlaceholderPicture(store);  // a full-colour set-up may have changed its palette
+    }
     return 0;
   }
   jpeg_destroy_decompress(&cinfo);

@@ -70,8 +70,23 @@ struct DirectorySearch {
 BOOL FindFirst(const char* pattern, unsigned attrib, DirectorySearch* search, FindEntry* entry);
 BOOL FindNext(DirectorySearch* search, FindEntry* entry);
 
+// What makes a folder itself, whatever path or link leads to it.
+struct FolderId {
+  unsigned long long device = 0, inode = 0;
+  auto operator<=>(const FolderId&) const = default;
+};
+// The folder a DOS path names (links followed); false when it is none.
+bool GetFolderId(const char* dosPath, FolderId* id);
+
 // Opens a DOS path with fopen's modes.
 FILE* DosOpen(const char* dosPath, const char* mode);
+// Opens an existing regular file for reading without ever blocking: the open
+// itself does not wait, the type is checked on the open descriptor, then the
+// descriptor blocks again. A FIFO, device or folder is refused, even one put
+// in place after an earlier check. Returns the descriptor, or -1.
+int OpenRegularFile(const std::string& hostPath);
+// The same for a DOS path, as a stream for binary reading; null when refused.
+FILE* DosOpenRegular(const char* dosPath);
 // Reads a block of the file at the stream's position. Returns bytes read,
 // 0 at end, or (UINT)-1 on error.
 UINT _lread(FILE* file, void* buffer, UINT count);
@@ -84,6 +99,9 @@ struct ReplacementFile {
   std::string tempPath;
   std::string targetPath;
 };
+// A temporary file of the same target left by a writer that is gone (killed
+// before it could remove it) is removed first: each writer holds a lock on
+// its temporary file for as long as it lives.
 bool ReplacementOpen(ReplacementFile* replacement, const std::string& targetHostPath);
 // Syncs, closes and renames over the target; false on failure (the temporary
 // file is then removed).

@@ -132,3 +132,11 @@ BOOL FindNext(DirectorySearch* search, FindEntry* entry) {
   *entry = search->entries[search->next++];
   return TRUE;
 }
+
+bool GetFolderId(const char* dosPath, FolderId* id) {
+  const std::string host = HostPath(dosPath);
+  struct stat st;
+  if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *id = FolderId{st.st_dev, st.st_ino};
+  return true;
+}

@@ -1,11 +1,14 @@
 // Profile (INI) files with Windows semantics: sections and keys matched
 // without regard to case, new keys appended to their section, new sections
 // at the end, comments and unknown lines kept. Every write rewrites the file
-// atomically.
+// atomically. A file is parsed once per change, not once per key.
 #include <strings.h>
 
+#include <ctime>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -23,6 +26,9 @@ std::string Trim(const std::string& s) {
 
 // The section a line opens ("[Name]"), or false.
 bool SectionName(const std::string& line, std::string* name) {
+  // Most lines are keys: no copy for them.
+  const size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos || line[first] != '[') return false;
   const std::string t = Trim(line);
   if (t.size() < 2 || t[0] != '[') return false;
   const size_t close = t.find(']');
@@ -74,10 +80,8 @@ std::string ProfileHostPath(const char* fileName) {
   return HostPath(fileName);
 }
 
-ProfileText Load(const std::string& host) {
+ProfileText Parse(const std::string& text) {
   ProfileText profile;
-  std::string text;
-  if (!ReadWholeFile(host, &text)) return profile;
   size_t start = 0;
   while (start < text.size()) {
     size_t nl = text.find('\n', start);
@@ -90,16 +94,100 @@ ProfileText Load(const std::string& host) {
   return profile;
 }
 
-bool Save(const std::string& host, const ProfileText& profile) {
+// The last version of each file parsed. A stamp younger than the file
+// system's timestamp granularity could hide a change made in the same tick,
+// so such an entry is trusted only after the file has been read again and
+// found byte for byte the same.
+struct CachedProfile {
+  FileStamp stamp;
+  bool recent = false;
+  bool canonical = false;  // the text is what its lines write back, byte for byte
+  std::string text;
+  ProfileText profile;
+};
+
+std::map<std::string, CachedProfile>& Cache() {
+  static std::map<std::string, CachedProfile> cache;
+  return cache;
+}
+
+int parses = 0;
+
+bool Recent(const FileStamp& stamp) { return stamp.modifiedSeconds + 2 > static_cast<long long>(std::time(nullptr)); }
+
+// Lines are written back joined by "\n" with one at the end; "\r\n" is read as "\n".
+bool Canonical(const std::string& text) {
+  return text.empty() || (text.back() == '\n' && text.find("\r\n") == std::string::npos);
+}
+
+void Remember(const std::string& host, const FileStamp& stamp, std::string text, ProfileText profile) {
+  const bool canonical = Canonical(text);
+  Cache()[host] = CachedProfile{stamp, Recent(stamp), canonical, std::move(text), std::move(profile)};
+}
+
+// The file's lines, parsed once per change. Missing reads as empty; Refused
+// (not a regular file, too large, unreadable) too, and must not be written over.
+// canonical, when asked: the file holds exactly what its lines write back.
+ReadResult Load(const std::string& host, const ProfileText** profile, bool* canonical = nullptr) {
+  static const ProfileText empty;
+  *profile = &empty;
+  if (canonical) *canonical = false;
+  auto& cache = Cache();
+  auto found = cache.find(host);
+  FileStamp stamp;
+  if (found != cache.end() && !found->second.recent && StampOf(host, &stamp) && stamp == found->second.stamp) {
+    *profile = &found->second.profile;
+    if (canonical) *canonical = found->second.canonical;
+    return ReadResult::Read;
+  }
+  std::string text;
+  const ReadResult result = ReadWholeFile(host, &text, &stamp);
+  if (result != ReadResult::Read) {
+    if (found != cache.end()) cache.erase(found);
+    return result;
+  }
+  if (found != cache.end() && found->second.text == text) {
+    found->second.stamp = stamp;
+    found->second.recent = Recent(stamp);
+  } else {
+    ++parses;
+    ProfileText parsed = Parse(text);
+    Remember(host, stamp, std::move(text), std::move(parsed));
+  }
+  *profile = &cache[host].profile;
+  if (canonical) *canonical = cache[host].canonical;
+  return ReadResult::Read;
+}
+
+bool Save(const std::string& host, ProfileText profile) {
   std::string text;
   for (const std::string& line : profile.lines) text += line + "\n";
-  return WriteFileAtomically(host, text, 0644);
+  FileStamp stamp;
+  if (!WriteFileAtomically(host, text, 0644, &stamp)) {
+    Cache().erase(host);
+    return false;
+  }
+  Remember(host, stamp, std::move(text), std::move(profile));
+  return true;
 }
 
 // A value is one line: a line break would smuggle in keys of its own.
 std::string OneLine(const char* text) {
   const std::string s = text;
   return s.substr(0, s.find_first_of("\r\n"));
+}
+
+// Whether the write would leave every line as it is: nothing to remove, or
+// the key's line already reads as it would be written.
+bool Unchanged(const ProfileText& profile, const char* section, const char* key, const char* text) {
+  size_t end = 0;
+  const int at = profile.FindSection(section, &end);
+  if (!key) return at < 0;
+  std::string existing, value;
+  const int line = at >= 0 ? profile.FindKey(at + 1, end, key, &value) : -1;
+  if (!text) return line < 0;
+  return line >= 0 && KeyLine(profile.lines[line], &existing, &value) &&
+         profile.lines[line] == existing + "=" + OneLine(text);
 }
 
 // Copies at most size-1 characters and the zero; returns the count copied.
@@ -131,7 +219,9 @@ int ListKeys(const ProfileText& profile, int from, size_t end, char* out, int si
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultText, char* out, int size,
                             const char* fileName) {
   const std::string host = ProfileHostPath(fileName);
-  const ProfileText profile = host.empty() ? ProfileText{} : Load(host);
+  const ProfileText* loaded = nullptr;
+  Load(host, &loaded);
+  const ProfileText& profile = *loaded;
   size_t end = 0;
   const int at = section ? profile.FindSection(section, &end) : -1;
   if (at >= 0 && !key) return ListKeys(profile, at + 1, end, out, size);
@@ -148,13 +238,20 @@ int GetProfileString(const char* section, const char* key, const char* defaultTe
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* text, const char* fileName) {
   const std::string host = ProfileHostPath(fileName);
   if (host.empty() || !section) return FALSE;
-  ProfileText profile = Load(host);
+  const ProfileText* loaded = nullptr;
+  bool canonical = false;
+  const ReadResult read = Load(host, &loaded, &canonical);
+  if (read == ReadResult::Refused) return FALSE;
+  // A rewrite that would give the same bytes is skipped: saving unchanged
+  // settings costs no rewrite of a large file.
+  if (read == ReadResult::Read && canonical && Unchanged(*loaded, section, key, text)) return TRUE;
+  ProfileText profile = *loaded;
   auto& lines = profile.lines;
   size_t end = 0;
   const int at = profile.FindSection(section, &end);
   if (!key) {
     if (at >= 0) lines.erase(lines.begin() + at, lines.begin() + end);
-    return Save(host, profile) ? TRUE : FALSE;
+    return Save(host, std::move(profile)) ? TRUE : FALSE;
   }
   std::string value;
   const int line = at >= 0 ? profile.FindKey(at + 1, end, key, &value) : -1;
@@ -176,5 +273,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     lines.push_back(header);
     lines.push_back(std::string(key) + "=" + OneLine(text));
   }
-  return Save(host, profile) ? TRUE : FALSE;
+  return Save(host, std::move(profile)) ? TRUE : FALSE;
 }
+
+int ProfileParsesForTesting() { return parses; }

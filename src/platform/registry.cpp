@@ -58,11 +58,15 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
-// A database that cannot be read reads as empty; lines that do not parse are dropped.
-std::vector<RegKey> Load() {
+// A database that cannot be read reads as empty; lines that do not parse are
+// dropped. refused: it is there but no file to read (or too large), and must
+// not be written over.
+std::vector<RegKey> Load(bool* refused = nullptr) {
   std::vector<RegKey> keys;
   std::string text;
-  if (!ReadWholeFile(DatabasePath(), &text)) return keys;
+  const ReadResult result = ReadWholeFile(DatabasePath(), &text);
+  if (refused) *refused = result == ReadResult::Refused;
+  if (result != ReadResult::Read) return keys;
   size_t start = 0;
   while (start < text.size()) {
     size_t nl = text.find('\n', start);
@@ -136,7 +140,9 @@ LONG RegSetValue(HKEY key, const char* subKey, DWORD type, const char* data, DWO
   if (type != REG_SZ || !data) return ERROR_CANTWRITE;
   const std::string path = Normalise(subKey);
   if (path.empty()) return ERROR_BADKEY;
-  std::vector<RegKey> keys = Load();
+  bool refused = false;
+  std::vector<RegKey> keys = Load(&refused);
+  if (refused) return ERROR_CANTWRITE;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '\\') continue;
     const std::string prefix = path.substr(0, i);

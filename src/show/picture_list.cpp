@@ -1,8 +1,10 @@
 // The program-wide picture list: paths in show order with a wrapping current
 // position, filled by a recursive walk of the root tree that polls input
-// before every directory entry and shuffles after each directory when asked.
+// before every directory entry, enters each real folder once, and shuffles
+// after each directory when asked.
 #include "show/picture_list.h"
 
+#include <set>
 #include <utility>
 
 #include "platform/dos.h"
@@ -61,9 +63,14 @@ bool IsPictureName(const std::string& name) {
   return false;
 }
 
-void PictureList::ScanDirectory(HWND window, int budget, const char* directory) {
-  PathParts parts = SplitPath(directory);
-  const std::string prefix = parts.drive + parts.dir;
+namespace {
+
+// Each real folder is walked once: links to a folder already seen (on the
+// current path or elsewhere in the tree) are skipped, so links to "." or to a
+// parent cannot multiply the walk. Links to other folders are followed.
+void Walk(PictureList& list, HWND window, int budget, const std::string& prefix, std::set<FolderId>* seen) {
+  FolderId id;
+  if (GetFolderId((prefix.empty() ? "." : prefix).c_str(), &id) && !seen->insert(id).second) return;
   DirectorySearch search;
   FindEntry entry;
   BOOL more = FindFirst((prefix + "*.*").c_str(), A_SUBDIR, &search, &entry);
@@ -71,13 +78,21 @@ void PictureList::ScanDirectory(HWND window, int budget, const char* directory) 
     if (InputWatch::Poll(window)) break;
     bool isDir = (entry.attrib & A_SUBDIR) != 0 && entry.name != "." && entry.name != "..";
     if (isDir && budget > 0) {
-      ScanDirectory(window, budget - 1, (prefix + entry.name + "\\*.*").c_str());
+      Walk(list, window, budget - 1, prefix + entry.name + "\\", seen);
     } else if (IsPictureName(entry.name)) {
-      Add((prefix + entry.name).c_str());
+      list.Add((prefix + entry.name).c_str());
     }
     more = FindNext(&search, &entry);
   }
-  if (gSaverOptions.EnableRND) Shuffle();
+  if (gSaverOptions.EnableRND) list.Shuffle();
+}
+
+}  // namespace
+
+void PictureList::ScanDirectory(HWND window, int budget, const char* directory) {
+  const PathParts parts = SplitPath(directory);
+  std::set<FolderId> seen;
+  Walk(*this, window, budget, parts.drive + parts.dir, &seen);
 }
 
 void PictureList::Clear() {

@@ -224,4 +224,21 @@ TEST_F(ListTest, ShuffledWalkFindsEveryPictureOnce) {
                         Found("t\\e.jpg")}));
 }
 
+// Each real folder is walked once, whichever links lead to it; links to
+// folders not yet seen are followed, as users link photo folders in.
+TEST_F(ListTest, LinkedFoldersAreWalkedOnce) {
+  for (const char* f : {"a.jpg", "s/b.jpg", "s/t/c.jpg"}) Touch(f);
+  const fs::path outside = root_.string() + "_photos";
+  fs::create_directories(outside);
+  std::ofstream(outside / "d.jpg") << "x";
+  for (const char* link : {"here1", "here2", "here3"}) fs::create_directory_symlink(".", root_ / link);
+  fs::create_directory_symlink("..", root_ / "s" / "up");
+  fs::create_directory_symlink("t", root_ / "s" / "t_again");
+  fs::create_directory_symlink(outside, root_ / "photos");
+  fs::create_directory_symlink(outside, root_ / "s" / "photos_again");
+  Walk();
+  fs::remove_all(outside);
+  EXPECT_EQ(List(), (Paths{Found("a.jpg"), Found("photos\\d.jpg"), Found("s\\b.jpg"), Found("s\\t\\c.jpg")}));
+}
+
 }  // namespace

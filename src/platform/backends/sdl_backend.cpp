@@ -2,6 +2,8 @@
 // show window, the framebuffer copied into the window's surface, and SDL events turned
 // into the window messages the program expects.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -161,9 +163,21 @@ void Present() {
   SDL_UpdateWindowSurface(window);
 }
 
-// SDL's own wait blocks on the display connection; a signal ends it through
-// the quit event SDL makes of it.
-void WaitEvents(int timeoutMs, int) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+// Waits on the X connection beside the wake-up pipe, so that a signal ends
+// the wait at once (SDL's own wait goes on after one). Without an X window
+// (another video driver) SDL's wait serves.
+void WaitEvents(int timeoutMs, int wakeFd) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+    return;
+  }
+  Display* display = info.info.x11.display;
+  if (XEventsQueued(display, QueuedAfterFlush) > 0) return;
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
+}
 
 BOOL CursorPos(POINT* point) {
   int x = 0, y = 0;
@@ -228,6 +242,8 @@ bool Start(const HostOptions& options) {
   // The window surface is copied to the display as it is; without this SDL
   // would build it on an OpenGL renderer and load a whole GL stack.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Ending signals are the program's own, the same under every host.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "pivora: cannot start SDL video: %s\n", SDL_GetError());
     return false;

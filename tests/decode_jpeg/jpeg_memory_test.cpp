@@ -1,0 +1,96 @@
+// The JPEG library's memory cap: a small file that declares a huge picture
+// (kept whole when progressive, or for two-pass quantization at depth 8) is
+// refused when the library sets up, leaving the placeholder, a line on stderr
+// and no GIF copy; a photo of a real size still decodes with little free memory.
+#include <filesystem>
+
+#include "decode/decode.h"
+#include "jpeg_fixtures.h"
+#include "platform/system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The frame header's height and width rewritten, the scans left as they are.
+std::vector<uint8_t> DeclaringSize(std::vector<uint8_t> jpeg, int width, int height) {
+  for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || (jpeg[i + 1] != 0xC0 && jpeg[i + 1] != 0xC2)) continue;
+    jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+    jpeg[i + 6] = static_cast<uint8_t>(height);
+    jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+    jpeg[i + 8] = static_cast<uint8_t>(width);
+    return jpeg;
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
+struct MemoryCase {
+  const char* name;
+  int width, height;  // as declared
+  bool progressive;
+  bool depth8;  // colour-mapped, two passes
+  bool copy;
+  uint32_t freeMemory;
+  bool decodes;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
+
+const MemoryCase kCases[] = {
+    {"HugeProgressive", 32767, 32767, true, false, false, 0xFFFFFFFFu, false},
+    {"HugeBaselineAtDepth8", 32767, 32767, false, true, false, 0xFFFFFFFFu, false},
+    {"HugeProgressiveWithCopy", 32767, 32767, true, true, true, 0xFFFFFFFFu, false},
+    {"LargeProgressiveLittleFree", 12000, 12000, true, false, false, 400u << 20, false},
+    {"PhotoProgressiveLittleFree", 2400, 1600, true, true, true, 300u << 20, true},
+};
+
+class JpegMemory : public JpegTest, public ::testing::WithParamInterface<MemoryCase> {
+ protected:
+  void TearDown() override {
+    SetFreeSpaceOverride(0);
+    JpegTest::TearDown();
+  }
+};
+
+TEST_P(JpegMemory, HugeDeclaredPicturesShowThePlaceholder) {
+  const MemoryCase& c = GetParam();
+  JpegRecipe recipe;
+  recipe.progressive = c.progressive;
+  const bool real = c.decodes;
+  recipe.width = real ? c.width : 16;
+  recipe.height = real ? c.height : 16;
+  std::vector<uint8_t> bytes = MakeJpeg(recipe);
+  if (!real) bytes = DeclaringSize(bytes, c.width, c.height);
+  const std::string path = root + "/PIC.JPG";
+  WriteBytes(path, bytes);
+  Settings s = TrueColourSettings();
+  s.PaletteDisplay = c.depth8 ? 1 : 0;
+  s.JPEGWriteGIF = c.copy ? 1 : 0;
+  SetFreeSpaceOverride(c.freeMemory);
+
+  ::testing::internal::CaptureStderr();
+  const int result = Decode(path, s);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (c.decodes) {
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(fs::exists(root + "/PIC.GIF"));
+  } else {
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(said.find("PIC.JPG"), std::string::npos) << said;
+    // The placeholder: 64 x 48, every pixel white.
+    EXPECT_EQ(store->width, 64);
+    EXPECT_EQ(store->height, 48);
+    EXPECT_EQ(store->palette.entries[store->rows[0][0]].red, 255);
+    EXPECT_FALSE(fs::exists(root + "/PIC.GIF"));
+  }
+  for (const auto& e : fs::directory_iterator(root))
+    EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, JpegMemory, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
