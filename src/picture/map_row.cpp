@@ -2,6 +2,7 @@
 // display tables, or dithered by serpentine error diffusion to eight colours
 // or black and white, with the errors carried row to row in ErrorRows.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "picture/display_mapper.h"
@@ -52,7 +53,7 @@ inline bool DitherChannel(int v, int slot, int8_t* cur, int8_t* next, Carry& c, 
   // shorter row can overflow, and then the 8-bit wrap decides as it always has.
   const int carried = static_cast<int8_t>(cur[slot] + c.ahead);
   cur[slot] = static_cast<int8_t>(carried);
-  const int k = v + carried + 128;
+  const ptrdiff_t k = static_cast<ptrdiff_t>(v + 128) + carried;  // pointer-wide: one sign extension on the chain
   next[slot - Dir] = static_cast<int8_t>(c.behind + shares.share3[k]);
   c.behind = c.under + shares.share5[k];
   c.under = shares.share1[k];
