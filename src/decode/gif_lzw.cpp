@@ -100,9 +100,9 @@ void ResetRoots(GifLzwTables& t, uint32_t clear) {
 
 enum class LzwEnd { EndCode, DataEnded, BadCode };
 
-// The string table and the code width as codes arrive.
+// The code width, the next free entry and the previous code as codes arrive.
 struct LzwCodes {
-  uint32_t clear, width, mask, next, prev;
+  uint32_t width, mask, next, prev;
 };
 
 // Enters the previous string followed by first as the next code, widening the
@@ -134,7 +134,7 @@ LzwEnd RunLzw(GifContext& gif, int minCodeSize) {
   uint8_t* const row = im.row;
   uint32_t fill = 0;  // kept local: stores through the row may alias the image record
   ResetRoots(t, clear);
-  LzwCodes c{clear, minCodeSize + 1u, (2u << minCodeSize) - 1, clear + 2, kNoCode};
+  LzwCodes c{minCodeSize + 1u, (2u << minCodeSize) - 1, clear + 2, kNoCode};
   uint64_t bits = 0;
   uint32_t nbits = 0;
   DataRun run{in.window + in.windowPos, in.window + in.windowPos, 0};
@@ -182,7 +182,7 @@ LzwEnd RunLzw(GifContext& gif, int minCodeSize) {
       stem = c.prev;
       length = t.length[c.prev] + 1;
     } else if (code == clear) {
-      c = LzwCodes{clear, minCodeSize + 1u, (2u << minCodeSize) - 1, clear + 2, kNoCode};
+      c = LzwCodes{minCodeSize + 1u, (2u << minCodeSize) - 1, clear + 2, kNoCode};
       continue;
     } else if (code == end) {
       // Whole bytes still buffered were read ahead within this sub-block: hand them back.
