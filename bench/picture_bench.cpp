@@ -1,6 +1,7 @@
 // Picture engine hot paths: Reset of a 4 MB picture (kept row blocks versus
 // blocks freed in between), and GetRow + MapRow on a 1920-pixel row for each
-// mapping, beside plain memcpy of the same row as the yardstick.
+// mapping, beside plain memcpy of the same row and, for the dithering, a
+// textbook Floyd-Steinberg loop as the yardsticks.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -62,6 +63,41 @@ void BM_MemcpyRow(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 3 * kRow);
 }
 BENCHMARK(BM_MemcpyRow);
+
+// Yardstick: textbook Floyd-Steinberg in plain C, left to right, int error rows
+// in sixteenths, each channel thresholded at 128: three-byte rows to eight
+// colours (channels = 3) or one-byte grey rows to black and white (channels = 1).
+void BM_TextbookFloydSteinberg(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  std::vector<uint8_t> row(channels * kRow), out(kRow);
+  std::vector<int> errors[2] = {std::vector<int>(channels * (kRow + 2)), std::vector<int>(channels * (kRow + 2))};
+  int y = 0;
+  for (auto _ : state) {
+    for (int x = 0; x < kRow * channels; ++x) row[x] = static_cast<uint8_t>(x * 7 + y * 3);
+    int* cur = errors[y & 1].data();
+    int* next = errors[(y + 1) & 1].data();
+    std::memset(next, 0, sizeof(int) * channels * (kRow + 2));
+    for (int x = 0; x < kRow; ++x) {
+      int code = 0;
+      for (int c = 0; c < channels; ++c) {
+        const int at = (x + 1) * channels + c;
+        const int v = row[x * channels + c] + cur[at] / 16;
+        const int level = v < 128 ? 0 : 255;
+        const int e = v - level;
+        cur[at + channels] += e * 7;
+        next[at - channels] += e * 3;
+        next[at] += e * 5;
+        next[at + channels] += e;
+        code = code * 2 + (level ? 1 : 0);
+      }
+      out[x] = static_cast<uint8_t>(code);
+    }
+    benchmark::DoNotOptimize(out.data());
+    ++y;
+  }
+  state.SetItemsProcessed(state.iterations() * kRow);
+}
+BENCHMARK(BM_TextbookFloydSteinberg)->ArgName("channels")->Arg(3)->Arg(1);
 
 enum Mapping { kPassThrough, kToning, kColourDither, kBlackWhiteDither };
 

@@ -19,47 +19,47 @@ uint32_t ReadSome(FILE* file, uint8_t* buffer, uint32_t count) {
 
 }  // namespace
 
-void GifNextWindow(GifInput* in) {
-  if (!in->block) {
-    in->windowFill = ReadSome(in->file, in->window, kGifWindowSize);
-    in->windowPos = 0;
-    if (in->windowFill == 0) DecodeGuard::Abort();
+void GifNextWindow(GifInput& in) {
+  if (!in.block) {
+    in.windowFill = ReadSome(in.file, in.window, kGifWindowSize);
+    in.windowPos = 0;
+    if (in.windowFill == 0) DecodeGuard::Abort();
     return;
   }
-  if (in->blockPos == in->blockFill) {
-    in->blockFill = ReadSome(in->file, in->block, kGifBlockSize);
-    in->blockPos = 0;
-    if (in->blockFill == 0) DecodeGuard::Abort();
+  if (in.blockPos == in.blockFill) {
+    in.blockFill = ReadSome(in.file, in.block, kGifBlockSize);
+    in.blockPos = 0;
+    if (in.blockFill == 0) DecodeGuard::Abort();
   }
-  uint32_t n = std::min<uint32_t>(kGifWindowSize, in->blockFill - in->blockPos);
-  std::memcpy(in->window, in->block + in->blockPos, n);
-  in->blockPos += n;
-  in->windowFill = n;
-  in->windowPos = 0;
+  uint32_t n = std::min<uint32_t>(kGifWindowSize, in.blockFill - in.blockPos);
+  std::memcpy(in.window, in.block + in.blockPos, n);
+  in.blockPos += n;
+  in.windowFill = n;
+  in.windowPos = 0;
 }
 
-uint16_t GifReadWord(GifInput* in) {
+uint16_t GifReadWord(GifInput& in) {
   uint16_t low = GifReadByte(in);
   return static_cast<uint16_t>(low | (GifReadByte(in) << 8));
 }
 
-bool GifNextSubBlock(GifInput* in) {
-  while (in->subBlockLeft == 0) {
+bool GifNextSubBlock(GifInput& in) {
+  while (in.subBlockLeft == 0) {
     uint8_t length = GifReadByte(in);
     if (length == 0) return false;
-    in->subBlockLeft = length;
+    in.subBlockLeft = length;
   }
-  if (in->windowPos == in->windowFill) GifNextWindow(in);
+  if (in.windowPos == in.windowFill) GifNextWindow(in);
   return true;
 }
 
-void GifSkipSubBlocks(GifInput* in) {
+void GifSkipSubBlocks(GifInput& in) {
   for (;;) {
-    while (in->subBlockLeft > 0) {
-      if (in->windowPos == in->windowFill) GifNextWindow(in);
-      uint32_t n = std::min(in->subBlockLeft, in->windowFill - in->windowPos);
-      in->windowPos += n;
-      in->subBlockLeft -= n;
+    while (in.subBlockLeft > 0) {
+      if (in.windowPos == in.windowFill) GifNextWindow(in);
+      uint32_t n = std::min(in.subBlockLeft, in.windowFill - in.windowPos);
+      in.windowPos += n;
+      in.subBlockLeft -= n;
     }
     if (!GifNextSubBlock(in)) return;
   }

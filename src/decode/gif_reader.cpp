@@ -1,6 +1,7 @@
 // DecodeGif: the header with its defaults, the display-mode aspect, the block
 // loop (images, comment and graphic control extensions) and the recovery
-// point that an early end of file or the saver ending unwinds to.
+// point that an early end of file or the saver ending unwinds to. The decode's
+// whole state is one context record on this call's stack.
 #include <memory>
 #include <new>
 
@@ -8,7 +9,6 @@
 #include "decode/gif_reader.h"
 #include "shell/input_watch.h"
 
-GifState gGif;
 bool gGifNoLargeBlock = false;
 
 namespace {
@@ -16,17 +16,16 @@ namespace {
 enum : uint8_t { kImageSeparator = 0x2C, kExtensionIntroducer = 0x21, kCommentLabel = 0xFE,
                  kGraphicControlLabel = 0xF9 };
 
-void SetDefaults() {
-  gGif.screenWidth = 64;
-  gGif.screenHeight = 48;
-  gGif.globalCount = 2;
-  gGif.globalTable[0] = gGif.localTable[0] = GifRgb{0, 0, 0};
-  gGif.globalTable[1] = gGif.localTable[1] = GifRgb{255, 255, 255};
-  // A stale index from an abandoned decode must not reach this file's first image.
-  gGif.transparent = -1;
+void SetDefaults(GifContext& gif) {
+  gif.screenWidth = 64;
+  gif.screenHeight = 48;
+  gif.globalCount = 2;
+  gif.globalTable[0] = gif.localTable[0] = GifRgb{0, 0, 0};
+  gif.globalTable[1] = gif.localTable[1] = GifRgb{255, 255, 255};
+  gif.transparent = -1;
 }
 
-void ReadColourTable(GifInput* in, GifRgb* table, int count) {
+void ReadColourTable(GifInput& in, GifRgb* table, int count) {
   for (int i = 0; i < count; ++i) {
     table[i].red = GifReadByte(in);
     table[i].green = GifReadByte(in);
@@ -42,31 +41,32 @@ void FillGreyRamp(GifRgb* table, int count) {
 }
 
 // False when the file does not begin "GIF": the defaults stand.
-bool ReadHeader(GifInput* in) {
+bool ReadHeader(GifContext& gif) {
+  GifInput& in = gif.in;
   static const uint8_t kSignature[3] = {'G', 'I', 'F'};
   for (uint8_t expected : kSignature) {
     if (GifReadByte(in) != expected) {
-      gGif.background = 0;
+      gif.background = 0;
       return false;
     }
   }
   for (int i = 0; i < 3; ++i) GifReadByte(in);  // version, not examined
-  gGif.screenWidth = GifReadWord(in);
-  gGif.screenHeight = GifReadWord(in);
+  gif.screenWidth = GifReadWord(in);
+  gif.screenHeight = GifReadWord(in);
   uint8_t packed = GifReadByte(in);
-  gGif.background = GifReadByte(in);
+  gif.background = GifReadByte(in);
   GifReadByte(in);  // pixel aspect, ignored
-  gGif.transparent = -1;
-  gGif.globalCount = static_cast<int16_t>(1 << ((packed & 7) + 1));
+  gif.transparent = -1;
+  gif.globalCount = static_cast<int16_t>(1 << ((packed & 7) + 1));
   if (packed & 0x80)
-    ReadColourTable(in, gGif.globalTable, gGif.globalCount);
+    ReadColourTable(in, gif.globalTable, gif.globalCount);
   else
-    FillGreyRamp(gGif.globalTable, gGif.globalCount);
+    FillGreyRamp(gif.globalTable, gif.globalCount);
   return true;
 }
 
 // Screens of the old display modes had non-square pixels.
-void ScreenAspect(int16_t* aspectX, int16_t* aspectY) {
+void ScreenAspect(const GifContext& gif, int16_t* aspectX, int16_t* aspectY) {
   struct Mode {
     uint16_t width, height;
     int16_t maxColours;
@@ -75,7 +75,7 @@ void ScreenAspect(int16_t* aspectX, int16_t* aspectY) {
                                 {640, 400, 16},  {720, 348, 2}, {720, 350, 2}};
   *aspectX = *aspectY = 1;
   for (const Mode& m : kModes) {
-    if (gGif.screenWidth == m.width && gGif.screenHeight == m.height && gGif.globalCount <= m.maxColours) {
+    if (gif.screenWidth == m.width && gif.screenHeight == m.height && gif.globalCount <= m.maxColours) {
       *aspectX = static_cast<int16_t>(m.width * 3);
       *aspectY = static_cast<int16_t>(m.height * 4);
       return;
@@ -91,7 +91,8 @@ void HandPalette(PictureStore* store, const GifRgb* table, int count) {
   store->SetPalette(block);
 }
 
-void ReadExtension(GifInput* in, PictureStore* store) {
+void ReadExtension(GifContext& gif) {
+  GifInput& in = gif.in;
   uint8_t label = GifReadByte(in);
   for (;;) {
     uint8_t length = GifReadByte(in);
@@ -99,17 +100,18 @@ void ReadExtension(GifInput* in, PictureStore* store) {
     for (int i = 0; i < length; ++i) {
       uint8_t b = GifReadByte(in);
       if (label == kCommentLabel) {
-        if (b != 0) store->AddCommentChar(b);
+        if (b != 0) gif.store->AddCommentChar(b);
       } else if (label == kGraphicControlLabel) {
-        if (i == 0) gGif.transparent = (b & 1) ? 0 : -1;
-        if (i == 3 && gGif.transparent == 0) gGif.transparent = b;
+        if (i == 0) gif.transparent = (b & 1) ? 0 : -1;
+        if (i == 3 && gif.transparent == 0) gif.transparent = b;
       }
     }
   }
 }
 
-void DecodeImage(GifInput* in, PictureStore* store, HWND window) {
-  GifImage& im = gGif.image;
+void DecodeImage(GifContext& gif) {
+  GifInput& in = gif.in;
+  GifImage& im = gif.image;
   im.left = GifReadWord(in);
   im.top = GifReadWord(in);
   im.width = GifReadWord(in);
@@ -118,28 +120,29 @@ void DecodeImage(GifInput* in, PictureStore* store, HWND window) {
   im.interlaced = (packed & 0x40) != 0;
   if (packed & 0x80) {
     im.localCount = static_cast<int16_t>(1 << ((packed & 7) + 1));
-    ReadColourTable(in, gGif.localTable, im.localCount);
+    ReadColourTable(in, gif.localTable, im.localCount);
   } else {
-    im.localCount = gGif.globalCount;
-    for (int i = 0; i < im.localCount; ++i) gGif.localTable[i] = gGif.globalTable[i];
+    im.localCount = gif.globalCount;
+    for (int i = 0; i < im.localCount; ++i) gif.localTable[i] = gif.globalTable[i];
   }
-  HandPalette(store, gGif.localTable, im.localCount);
+  HandPalette(gif.store, gif.localTable, im.localCount);
   im.line = 0;
   im.pass = im.interlaced ? 0 : 4;
   im.rowFill = 0;
   int minCodeSize = GifReadByte(in);
-  GifDecodeImageData(in, minCodeSize, store, window);
-  gGif.transparent = -1;  // a graphic control applies to one image only
+  GifDecodeImageData(gif, minCodeSize);
+  gif.transparent = -1;  // a graphic control applies to one image only
 }
 
-void ReadBlocks(GifInput* in, PictureStore* store, HWND window) {
+void ReadBlocks(GifContext& gif) {
+  GifInput& in = gif.in;
   for (;;) {
     uint8_t b = GifReadByte(in);
     if (b == 0) continue;
     if (b == kImageSeparator)
-      DecodeImage(in, store, window);
+      DecodeImage(gif);
     else if (b == kExtensionIntroducer)
-      ReadExtension(in, store);
+      ReadExtension(gif);
     else
       return;
   }
@@ -149,22 +152,23 @@ void ReadBlocks(GifInput* in, PictureStore* store, HWND window) {
 
 int DecodeGif(FILE* file, PictureStore* store, HWND window) {
   std::unique_ptr<uint8_t[]> block(gGifNoLargeBlock ? nullptr : new (std::nothrow) uint8_t[kGifBlockSize]);
-  GifInput in{};
-  in.file = file;
-  in.block = block.get();
-  SetDefaults();
+  GifContext gif{};
+  gif.in.file = file;
+  gif.in.block = block.get();
+  gif.store = store;
+  gif.window = window;
+  SetDefaults(gif);
   try {
     DecodeGuard::Arm();
-    ReadHeader(&in);
+    ReadHeader(gif);
     int16_t aspectX, aspectY;
-    ScreenAspect(&aspectX, &aspectY);
-    store->Reset(static_cast<int16_t>(gGif.screenWidth), static_cast<int16_t>(gGif.screenHeight), aspectX, aspectY,
-                 1, gGif.background, 75);
-    HandPalette(store, gGif.globalTable, 2);
-    ReadBlocks(&in, store, window);
+    ScreenAspect(gif, &aspectX, &aspectY);
+    store->Reset(static_cast<int16_t>(gif.screenWidth), static_cast<int16_t>(gif.screenHeight), aspectX, aspectY,
+                 1, gif.background, 75);
+    HandPalette(store, gif.globalTable, 2);
+    ReadBlocks(gif);
     DecodeGuard::Disarm();
   } catch (const DecodeGuard::Unwind&) {
-    gGif.image.row = nullptr;  // its buffer went with the unwind
     return 0;
   }
   return 1;

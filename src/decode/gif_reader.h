@@ -1,6 +1,6 @@
-// Private to the GIF reader: its program-wide state (screen, colour tables,
-// current image, LZW tables), the block input over the file's handle and the
-// image decoder. DecodeGif in decode.h is the only public entry.
+// Private to the GIF reader: the context record one decode owns (screen, colour
+// tables, current image, LZW tables, block input over the file's handle) and
+// the functions that take it. DecodeGif in decode.h is the only public entry.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "picture/picture_store.h"
 #include "platform/windows.h"
 
-enum : int { kGifBlockSize = 65024, kGifWindowSize = 2048, kGifMaxCodes = 4096, kGifHeadBytes = 8 };
+enum : int { kGifBlockSize = 65024, kGifWindowSize = 2048, kGifMaxCodes = 4096, kGifChunkBytes = 8 };
 
 struct GifRgb {
   uint8_t red, green, blue;
@@ -27,17 +27,17 @@ struct GifInput {
   uint8_t window[kGifWindowSize];
 };
 
-void GifNextWindow(GifInput* in);
-inline uint8_t GifReadByte(GifInput* in) {
-  if (in->windowPos == in->windowFill) GifNextWindow(in);
-  return in->window[in->windowPos++];
+void GifNextWindow(GifInput& in);
+inline uint8_t GifReadByte(GifInput& in) {
+  if (in.windowPos == in.windowFill) GifNextWindow(in);
+  return in.window[in.windowPos++];
 }
-uint16_t GifReadWord(GifInput* in);
+uint16_t GifReadWord(GifInput& in);
 // Moves to the next data sub-block when the current one is used up; false when
 // the next length is 0 (the terminator, consumed), which ends the data.
-bool GifNextSubBlock(GifInput* in);
+bool GifNextSubBlock(GifInput& in);
 // Drops the rest of the current data sub-blocks up to and including the terminator.
-void GifSkipSubBlocks(GifInput* in);
+void GifSkipSubBlocks(GifInput& in);
 
 // The image being decoded: position, size, interlace pass and the row being filled.
 struct GifImage {
@@ -46,22 +46,24 @@ struct GifImage {
   int16_t localCount;
   int32_t line;  // current line within the image
   int16_t pass;  // 0..3 interlace passes, 4 plain
-  uint8_t* row;  // width bytes and kGifHeadBytes of slack
+  uint8_t* row;  // width bytes and kGifChunkBytes of slack; null between images
   uint32_t rowFill;
 };
 
-// Besides prefix and suffix, each entry keeps its string's first 8 bytes, so a
-// short string is one 8-byte copy and a long one walks only past its 8th byte.
+// A string of length L is cut into 8-byte chunks from its start; an entry keeps
+// its last chunk (1 to 8 bytes, zero above) and the code of the string before
+// that chunk, so writing a string is one 8-byte store per chunk, last first.
 // Strings are written with up to 8 bytes of slack after them.
 struct GifLzwTables {
-  uint16_t prefix[kGifMaxCodes];
-  uint16_t length[kGifMaxCodes];  // string length of each entry
-  uint8_t suffix[kGifMaxCodes];
-  uint8_t head[kGifMaxCodes][kGifHeadBytes];
-  uint8_t stack[kGifMaxCodes + kGifHeadBytes];
+  uint64_t chunk[kGifMaxCodes];  // little-endian: byte k of the chunk at bits 8k
+  uint16_t before[kGifMaxCodes];  // code of the first 8 * floor((L - 1) / 8) bytes
+  uint16_t length[kGifMaxCodes];
+  uint8_t spill[kGifMaxCodes + kGifChunkBytes];  // a string that crosses rows
 };
 
-struct GifState {
+// Everything one DecodeGif call works on; it lives and dies with that call.
+struct GifContext {
+  GifInput in;
   uint16_t screenWidth, screenHeight;
   uint8_t background;
   int16_t globalCount;
@@ -70,12 +72,13 @@ struct GifState {
   int16_t transparent;  // -1: none
   GifImage image;
   GifLzwTables lzw;
+  PictureStore* store;
+  HWND window;
 };
-extern GifState gGif;
 
 // Tests switch the large input block off to exercise the 2,048-byte reads.
 extern bool gGifNoLargeBlock;
 
 // Decodes the LZW data of the current image (min code size byte already read)
 // into rows handed to the store.
-void GifDecodeImageData(GifInput* in, int minCodeSize, PictureStore* store, HWND window);
+void GifDecodeImageData(GifContext& gif, int minCodeSize);

@@ -33,13 +33,23 @@ void PutByte(GifWriter* w, uint8_t byte) {
   if (w->blockLength == 255) FlushBlock(w);
 }
 
-void WriteCode(GifWriter* w, int code) {
-  w->accumulator |= static_cast<uint32_t>(code) << w->accumulatedBits;
-  w->accumulatedBits += w->codeWidth;
-  while (w->accumulatedBits >= 8) {
-    PutByte(w, static_cast<uint8_t>(w->accumulator & 0xFF));
-    w->accumulator >>= 8;
-    w->accumulatedBits -= 8;
+// Places a code above the bits already held and moves the whole bytes into
+// the sub-block in one 8-byte store; a full sub-block is written out and the
+// byte or two past it start the next.
+inline void WriteCode(GifWriter* w, int code) {
+  uint64_t acc = w->accumulator | static_cast<uint64_t>(code) << w->accumulatedBits;
+  const int bits = w->accumulatedBits + w->codeWidth, whole = bits >> 3;
+  uint8_t* out = w->block + w->blockLength;
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(acc >> (8 * i));
+  w->blockLength += whole;
+  w->accumulator = acc >> (8 * whole);
+  w->accumulatedBits = bits & 7;
+  if (w->blockLength >= 255) {
+    const int over = w->blockLength - 255;
+    w->blockLength = 255;
+    FlushBlock(w);
+    std::memcpy(w->block, w->block + 255, static_cast<size_t>(over));
+    w->blockLength = over;
   }
   if (w->nextCode > (1 << w->codeWidth) - 1 && w->codeWidth < 12) ++w->codeWidth;
 }
@@ -49,25 +59,28 @@ void ClearDictionary(GifWriter* w) {
   w->nextCode = w->clearCode + 2;
 }
 
-// Hands on one pixel: extend the pending string or emit it and start anew.
-inline void FeedPixel(GifWriter* w, int p) {
-  if (w->pending < 0) {
-    w->pending = p;
-    return;
-  }
-  int slot = p * 16 + w->pending;
-  if (slot >= kGifHashSlots) slot -= kGifHashSlots;
-  const int step = slot == 0 ? 1 : kGifHashSlots - slot;
-  GifDictionary& d = w->dictionary;
-  while (d.codes[slot] != 0) {
-    if (d.prefixes[slot] == w->pending && d.pixels[slot] == p) {
-      w->pending = d.codes[slot];
-      return;
+// The slot of (pending, p) and the probe sequence from it: the dictionary's
+// fixed layout. Gives the code found, or 0 with *slot the empty slot reached.
+inline int Lookup(const GifDictionary& d, int pending, int p, int* slot) {
+  int s = p * 16 + pending;
+  if (s >= kGifHashSlots) s -= kGifHashSlots;
+  const int step = s == 0 ? 1 : kGifHashSlots - s;
+  for (;;) {
+    const int code = d.codes[s];
+    if (code == 0 || (d.prefixes[s] == pending && d.pixels[s] == p)) {
+      *slot = s;
+      return code;
     }
-    slot -= step;
-    if (slot < 0) slot += kGifHashSlots;
+    s -= step;
+    if (s < 0) s += kGifHashSlots;
   }
+}
+
+// Emits the pending string, which p does not extend, and enters (pending, p) in
+// the empty slot the search ended on, or starts a fresh dictionary when full.
+void EndString(GifWriter* w, int slot, int p) {
   WriteCode(w, w->pending);
+  GifDictionary& d = w->dictionary;
   if (w->nextCode < kGifMaxCodes) {
     d.codes[slot] = static_cast<uint16_t>(w->nextCode++);
     d.prefixes[slot] = static_cast<uint16_t>(w->pending);
@@ -127,10 +140,27 @@ bool GifWriterColourMap(GifWriter* w, int colours, const uint8_t* const* colourM
   return !w->failed;
 }
 
+// The pending code stays in a register along a row; the writer record is
+// touched only when a string ends.
 bool GifWriterRows(GifWriter* w, const uint8_t* const* rows, int count) {
   for (int r = 0; r < count; ++r) {
     const uint8_t* row = rows[r];
-    for (int x = 0; x < w->width; ++x) FeedPixel(w, row[x]);
+    int x = 0;
+    if (w->pending < 0 && w->width > 0) w->pending = row[x++];
+    int pending = w->pending;
+    for (; x < w->width; ++x) {
+      const int p = row[x];
+      int slot;
+      const int code = Lookup(w->dictionary, pending, p, &slot);
+      if (code != 0) {
+        pending = code;
+        continue;
+      }
+      w->pending = pending;
+      EndString(w, slot, p);
+      pending = p;
+    }
+    w->pending = pending;
   }
   return !w->failed;
 }

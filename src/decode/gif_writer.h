@@ -23,9 +23,9 @@ struct GifWriter {
   int minCodeSize = 0;  // m
   int clearCode = 0, endCode = 0, nextCode = 0, codeWidth = 0;
   int pending = -1;  // -1: no pixel fed yet
-  uint32_t accumulator = 0;
-  int accumulatedBits = 0;
-  uint8_t block[255];
+  uint64_t accumulator = 0;
+  int accumulatedBits = 0;  // fewer than 8 between codes
+  uint8_t block[255 + 8];    // 8-byte stores may run past the sub-block
   int blockLength = 0;
   bool failed = false;  // a sub-block was not written whole
 };

@@ -212,6 +212,22 @@ TEST_F(GifTest, StringsCrossRowEnds) {
   EXPECT_EQ(Row(2, 3), (Bytes{0, 0, 0}));  // 1 left over in an unfinished row
 }
 
+class GifWideRootTest : public GifTest, public ::testing::WithParamInterface<int> {};
+
+// With minimum code sizes 9 to 11, roots 256 and up stand for their low byte,
+// also inside the strings the table builds from them: roots a and a + 2 are
+// pixels 44 and 46, entry clear + 2 is (a, a + 2) and clear + 3 is (a + 2, a).
+TEST_P(GifWideRootTest, RootsPast255AreTheirLowByteInEveryString) {
+  const int s = GetParam(), clear = 1 << s, a = clear - 212;
+  CodePacker p(s);
+  p.PutAll({clear, a, a + 2, clear + 2, clear + 3, clear + 1});
+  GifBuilder g;
+  g.Screen(6, 1, 0x87, 0, RampTable(256)).Image(0, 0, 6, 1, 0, {}, s, p.Finish()).Trailer();
+  ASSERT_EQ(Decode(g.b), 1);
+  EXPECT_EQ(Row(0, 6), (Bytes{44, 46, 44, 46, 46, 44}));
+}
+INSTANTIATE_TEST_SUITE_P(MinCodeSizes, GifWideRootTest, ::testing::Values(9, 10, 11));
+
 struct PatternCase {
   const char* name;
   int minCodeSize, period, width, height;
