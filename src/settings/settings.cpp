@@ -75,6 +75,7 @@ void SetDefaults(Settings* s) {
   s->Contrast = 5;
   s->WindowW = static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN));
   s->WindowH = static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN));
+  s->AutoOrient = 1;
   PutCurrentDirectory(s);
 }
 
@@ -107,6 +108,7 @@ void LoadSettings(const char* applicationName, Settings* settings) {
   char directory[80];
   ProfileStore::ReadString("DefaultDirectory", settings->DefaultDirectory, directory, IniFile);
   std::snprintf(settings->DefaultDirectory, sizeof settings->DefaultDirectory, "%s", directory);
+  settings->AutoOrient = ProfileStore::ReadInt("AutoOrient", settings->AutoOrient, IniFile);
   MoveToDefaultDirectory(settings);
   ImportLegacySettings();
   RegisterFileTypes();
@@ -138,4 +140,5 @@ void ReadSaverOptions(SaverOptions* options) {
   options->EnableRND = ProfileStore::ReadInt("EnableRND", 0, IniFile);
   const int32_t delay = ProfileStore::ReadLong("DelayTime", 3, IniFile);
   options->DelayTime = delay < 0 ? 0 : (delay > 30 ? 30 : delay);
+  options->EnablePNG = ProfileStore::ReadInt("EnablePNG", 1, IniFile);
 }

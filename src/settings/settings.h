@@ -34,6 +34,8 @@ struct Settings {
   int16_t WindowH;
   int16_t FileIndex;
   char DefaultDirectory[160];
+  // Beyond the saved record: read from the INI file, never written back.
+  int16_t AutoOrient;  // turn photos upright by their EXIF orientation
 };
 
 struct SaverOptions {
@@ -42,6 +44,7 @@ struct SaverOptions {
   int16_t EnableBMP;
   int16_t EnableRND;
   int32_t DelayTime;  // 0..30 seconds
+  int16_t EnablePNG;
 };
 
 extern Settings gSettings;
@@ -50,5 +53,5 @@ extern SaverOptions gSaverOptions;
 void LoadSettings(const char* applicationName, Settings* settings);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
-// Reads EnableJPG, EnableGIF, EnableBMP, EnableRND and DelayTime (clamped).
+// Reads EnableJPG, EnableGIF, EnableBMP, EnableRND, DelayTime (clamped) and EnablePNG.
 void ReadSaverOptions(SaverOptions* options);
