@@ -60,6 +60,7 @@ bool IsPictureName(const std::string& name) {
   if (gSaverOptions.EnableGIF && strcasecmp(e, ".GIF") == 0) return true;
   if (gSaverOptions.EnableBMP && (strcasecmp(e, ".BMP") == 0 || strcasecmp(e, ".DIB") == 0)) return true;
   if (gSaverOptions.EnableJPG && (strcasecmp(e, ".JPG") == 0 || strcasecmp(e, ".JPEG") == 0)) return true;
+  if (gSaverOptions.EnablePNG && strcasecmp(e, ".PNG") == 0) return true;
   return false;
 }
 
