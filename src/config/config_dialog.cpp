@@ -24,6 +24,7 @@ constexpr CheckBoxKey kCheckBoxes[] = {
     {IDC_ENABLEGIF, "EnableGIF", 1},
     {IDC_ENABLEBMP, "EnableBMP", 1},
     {IDC_ENABLERND, "EnableRND", 0},
+    {IDC_ENABLEPNG, "EnablePNG", 1},
 };
 
 constexpr int32_t kDefaultDelay = 3;
