@@ -43,6 +43,11 @@ const ModernCase kCases[] = {
      BmpWithHeader(40, 2, 1, 16, 3, 0, k565, {}, {0xE0, 0x07, 0x20, 0x00}),
      3,
      {{0, 255, 0, 0, 4, 0}}},
+    // A colour table after the masks is skipped: the pixels start at the file header's offset.
+    {"SixteenBitsWithAColourTable",
+     BmpWithHeader(40, 1, 1, 16, 3, 0, k565, Table(4), {0x1F, 0x00, 0, 0}),
+     3,
+     {{255, 0, 0}}},
     {"ThirtyTwoBitsDefaultDropsTheFourthByte",
      Bmp40(2, 1, 32, 0, 0, {}, {1, 2, 3, 99, 250, 251, 252, 0}),
      3,
