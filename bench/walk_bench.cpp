@@ -40,7 +40,7 @@ const fs::path& Tree() {
 
 void Walk(benchmark::State& state) {
   const std::string root = Tree().string() + "/";
-  gSaverOptions = SaverOptions{1, 1, 1, 0, 0};
+  gSaverOptions = SaverOptions{1, 1, 1, 0, 0, 1};
   for (auto _ : state) {
     gPictureList.Clear();
     gPictureList.ScanDirectory(nullptr, 5, root.c_str());

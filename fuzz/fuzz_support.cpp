@@ -67,6 +67,7 @@ Settings FuzzDefaultSettings() {
   s.Contrast = 5;
   s.WindowW = 1024;
   s.WindowH = 768;
+  s.AutoOrient = 1;
   return s;
 }
 

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libjpeg62-turbo-dev libsdl2-dev libgtk-3-dev libx11-dev libxinerama-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
-  libpng-dev libsodium-dev
+  libpng-dev libspng-dev libexif-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xserver-xephyr xdotool x11-utils imagemagick
   libgif-dev libstb-dev

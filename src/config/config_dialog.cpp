@@ -23,6 +23,7 @@ constexpr CheckBox kCheckBoxes[] = {
     {IDC_ENABLEGIF, &SaverOptions::EnableGIF},
     {IDC_ENABLEBMP, &SaverOptions::EnableBMP},
     {IDC_ENABLERND, &SaverOptions::EnableRND},
+    {IDC_ENABLEPNG, &SaverOptions::EnablePNG},
 };
 
 // A stored password is replaced only when the field no longer holds the

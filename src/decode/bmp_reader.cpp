@@ -1,11 +1,14 @@
-// DecodeBmp: reads a BMP/DIB file (40-byte Windows or 12-byte OS/2 header;
-// 1, 4, 8 or 24 bits; plain or run-length rows) bottom row first into the
-// picture store, polling input after every row. Every size and offset from
-// the file is checked against the reader's own buffers before use.
+// DecodeBmp: reads a BMP/DIB file (40-byte Windows header, its 108- and
+// 124-byte successors, or the 12-byte OS/2 header; 1, 4, 8, 16, 24 or 32 bits;
+// plain, bit-field or run-length rows) into the picture store, bottom row
+// first unless the height is negative, polling input after every row. Every
+// size and offset from the file is checked against the reader's own buffers.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "decode/bmp_bitfields.h"
 #include "decode/bmp_rle.h"
 #include "decode/bmp_source.h"
 #include "decode/decode.h"
@@ -13,7 +16,8 @@
 
 namespace {
 
-enum : int { kFileHeaderSize = 14, kWindowsHeader = 40, kOs2Header = 12 };
+enum : int { kFileHeaderSize = 14, kWindowsHeader = 40, kV4Header = 108, kV5Header = 124, kOs2Header = 12 };
+enum : int { kPlain = 0, kBitFields = 3 };
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Dword(const uint8_t* p) { return Word(p) | static_cast<uint32_t>(Word(p + 2)) << 16; }
@@ -26,36 +30,73 @@ struct BmpLayout {
   int compression = 0;
   int rowBytes = 0;  // file row before padding
   int padding = 0;
+  int rows = 0;         // rows in the file
+  bool topDown = false;  // negative height: the first file row is the top one
+  BmpBitFields fields;   // 16 and 32 bits
 };
 
-// Reads the header fields and the colour table into the palette block.
-// False for anything the reader refuses (the placeholder then stays).
-bool ReadInfo(const uint8_t* info, int size, BmpLayout* layout, PaletteBlock* palette) {
-  if (size < 4) return false;
-  uint32_t headerSize = Dword(info);
-  int tableOffset, entrySize, colours = 0;
-  if (headerSize == kWindowsHeader && size >= kWindowsHeader) {
+bool IsWindowsHeader(uint32_t size) { return size == kWindowsHeader || size == kV4Header || size == kV5Header; }
+
+// Masks of 16- and 32-bit files. The red, green and blue masks follow the
+// 40-byte fields in every Windows header kind (inside the longer ones).
+bool ReadMasks(const uint8_t* info, int size, BmpLayout* layout) {
+  if (layout->compression == kPlain) {
+    layout->fields.Set(layout->bitCount, nullptr);
+    return true;
+  }
+  if (layout->compression != kBitFields || size < kWindowsHeader + 12) return false;
+  const uint32_t masks[3] = {Dword(info + 40), Dword(info + 44), Dword(info + 48)};
+  layout->fields.Set(layout->bitCount, masks);
+  return true;
+}
+
+int RowBytes(int bits, int32_t w) {
+  switch (bits) {
+    case 1: return (w + 7) / 8;
+    case 4: return (w + 1) / 2;
+    case 8: return w;
+    case 16: return w * 2;
+    case 24: return w * 3;
+    default: return w * 4;
+  }
+}
+
+// The header fields by header kind; false for a kind the reader refuses.
+bool ReadFields(const uint8_t* info, int size, BmpLayout* layout, int* tableOffset, int* entrySize, int* colours) {
+  const uint32_t headerSize = Dword(info);
+  if (IsWindowsHeader(headerSize) && size >= static_cast<int>(headerSize)) {
     layout->width = static_cast<int16_t>(Word(info + 4));
     layout->height = static_cast<int16_t>(Word(info + 8));
     layout->bitCount = Word(info + 14);
     layout->compression = Word(info + 16);
-    colours = Word(info + 32);
-    tableOffset = kWindowsHeader;
-    entrySize = 4;
-  } else if (headerSize == kOs2Header && size >= kOs2Header) {
-    layout->width = static_cast<int16_t>(Word(info + 4));
-    layout->height = static_cast<int16_t>(Word(info + 6));
-    layout->bitCount = Word(info + 10);
-    tableOffset = kOs2Header;
-    entrySize = 3;
-  } else {
-    return false;
+    *colours = Word(info + 32);
+    *tableOffset = static_cast<int>(headerSize);
+    *entrySize = 4;
+    return true;
   }
-  int bits = layout->bitCount;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
+  if (headerSize != kOs2Header || size < kOs2Header) return false;
+  layout->width = static_cast<int16_t>(Word(info + 4));
+  layout->height = static_cast<int16_t>(Word(info + 6));
+  layout->bitCount = Word(info + 10);
+  *colours = 0;
+  *tableOffset = kOs2Header;
+  *entrySize = 3;
+  return true;
+}
+
+// Reads the header and the colour table into the palette block.
+// False for anything the reader refuses (the placeholder then stays).
+bool ReadInfo(const uint8_t* info, int size, BmpLayout* layout, PaletteBlock* palette) {
+  int tableOffset = 0, entrySize = 0, colours = 0;
+  if (size < 4 || !ReadFields(info, size, layout, &tableOffset, &entrySize, &colours)) return false;
+  const int bits = layout->bitCount;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
   if (layout->width <= 0) return false;
-  int32_t w = layout->width;
-  layout->rowBytes = bits == 1 ? (w + 7) / 8 : bits == 4 ? (w + 1) / 2 : bits == 8 ? w : w * 3;
+  if ((bits == 16 || bits == 32) && !ReadMasks(info, size, layout)) return false;
+  // -32768 has no positive counterpart in 16 bits; like a zero height it reads no rows.
+  layout->topDown = layout->height < 0 && layout->height > INT16_MIN;
+  layout->rows = layout->topDown ? -layout->height : layout->height;
+  layout->rowBytes = RowBytes(bits, layout->width);
   layout->padding = (4 - layout->rowBytes % 4) % 4;
   if (bits > 8) return true;
   if (colours == 0) colours = 1 << bits;
@@ -72,7 +113,7 @@ bool ReadInfo(const uint8_t* info, int size, BmpLayout* layout, PaletteBlock* pa
 
 // The unpacked row: one index per pixel of a whole file row, or three planes.
 int32_t UnpackedSize(const BmpLayout& l) {
-  if (l.bitCount == 24) return 3 * l.width;
+  if (l.bitCount > 8) return 3 * l.width;
   int32_t perRow = l.rowBytes * (8 / l.bitCount);
   return perRow > l.width ? perRow : l.width;
 }
@@ -98,6 +139,10 @@ bool PlainRow(BmpSource& src, const BmpLayout& l, uint8_t* unpacked, const uint8
       unpacked[i * 2] = row[i] >> 4;
       unpacked[i * 2 + 1] = row[i] & 15;
     }
+  } else if (l.bitCount == 16) {
+    l.fields.Row16(row, w, unpacked);
+  } else if (l.bitCount == 32) {
+    l.fields.Row32(row, w, unpacked);
   } else {
     uint8_t *red = unpacked, *green = unpacked + w, *blue = unpacked + 2 * w;
     for (int32_t i = 0; i < w; ++i) {
@@ -109,12 +154,13 @@ bool PlainRow(BmpSource& src, const BmpLayout& l, uint8_t* unpacked, const uint8
   return true;
 }
 
-// The row loop, bottom row first; CheckAbort may unwind out of it.
+// The row loop in file order; CheckAbort may unwind out of it.
 void ReadRows(BmpSource& src, const BmpLayout& l, uint8_t* unpacked, PictureStore* store, HWND window) {
   RleReader rle(l.width);
   const bool runLength = (l.bitCount == 4 || l.bitCount == 8) && l.compression != 0;
   const int16_t w = l.width;
-  for (int y = l.height - 1; y >= 0; --y) {
+  for (int i = 0; i < l.rows; ++i) {
+    const int y = l.topDown ? i : l.rows - 1 - i;
     const uint8_t* plane0 = unpacked;
     if (!runLength) {
       if (!PlainRow(src, l, unpacked, &plane0)) return;
@@ -123,7 +169,9 @@ void ReadRows(BmpSource& src, const BmpLayout& l, uint8_t* unpacked, PictureStor
     } else {
       rle.Row4(src, unpacked);
     }
-    if (l.bitCount == 24)
+    if (l.bitCount == 16 || l.bitCount == 32)
+      store->PutRowBGR(0, static_cast<int16_t>(y), unpacked, w);
+    else if (l.bitCount == 24)
       store->PutRow(0, static_cast<int16_t>(y), unpacked, unpacked + w, unpacked + 2 * w, w, -1);
     else
       store->PutRow(0, static_cast<int16_t>(y), plane0, nullptr, nullptr, w, -1);
@@ -149,8 +197,8 @@ int DecodeBmp(FILE* file, PictureStore* store, HWND window) {
   std::unique_ptr<uint8_t[]> unpacked(new (std::nothrow) uint8_t[UnpackedSize(layout)]);
   if (!unpacked) return 1;
 
-  const bool full = layout.bitCount == 24;
-  store->Reset(layout.width, layout.height, 1, 1, full ? 3 : 1, 0, 75);
+  const bool full = layout.bitCount > 8;
+  store->Reset(layout.width, static_cast<int16_t>(layout.rows), 1, 1, full ? 3 : 1, 0, 75);
   if (full)
     store->SetGreyPalette();
   else

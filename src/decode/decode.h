@@ -15,3 +15,5 @@ int MakePlaceholderPicture(PictureStore* store);
 int DecodeBmp(FILE* file, PictureStore* store, HWND window);
 int DecodeGif(FILE* file, PictureStore* store, HWND window);
 int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);
+// Settings give the border colour that alpha is composited over.
+int DecodePng(FILE* file, PictureStore* store, HWND window, const Settings* settings);

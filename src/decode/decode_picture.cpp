@@ -1,7 +1,8 @@
 // The decode driver: names the file in the window title, finds it along the
 // search path, opens it (a regular file only, and without ever waiting on a
 // FIFO or device), puts the placeholder picture into the store, recognises the
-// format by its two-byte signature at offset 0 or 128 and runs its reader.
+// format by its two-byte signature at offset 0 or 128 (PNG's is 0x89 "P") and
+// runs its reader.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,7 +15,7 @@
 namespace {
 
 enum : int { kPlaceholderWidth = 64, kPlaceholderHeight = 48 };
-enum Format { kNone, kBmp, kGif, kJpeg };
+enum Format { kNone, kBmp, kGif, kJpeg, kPng };
 
 struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }
@@ -35,6 +36,7 @@ Format Probe(FILE* file, long offset) {
   if (sig[0] == 0x42 && sig[1] == 0x4D) return kBmp;
   if (sig[0] == 0x47 && sig[1] == 0x49) return kGif;
   if (sig[0] == 0xFF && sig[1] == 0xD8) return kJpeg;
+  if (sig[0] == 0x89 && sig[1] == 0x50) return kPng;
   return kNone;
 }
 
@@ -69,6 +71,7 @@ int DecodePicture(const char* path, PictureStore* store, HWND window, const Sett
     if (format == kBmp) result = DecodeBmp(file.get(), store, window);
     if (format == kGif) result = DecodeGif(file.get(), store, window);
     if (format == kJpeg) result = DecodeJpeg(file.get(), store, window, settings, resolved.c_str());
+    if (format == kPng) result = DecodePng(file.get(), store, window, settings);
     if (format != kNone) break;
   }
   return result;

@@ -11,6 +11,7 @@
 #include "decode/decode.h"
 #include "decode/jpeg_glue.h"
 #include "decode/jpeg_options.h"
+#include "decode/jpeg_orientation.h"
 #include "shell/input_watch.h"
 
 namespace {
@@ -129,7 +130,9 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
   JpegFileSourceInit(cinfo, source, file);
   JpegWatchComments(cinfo);
   JpegWatchProgress(cinfo, progress, state.window);
+  if (state.settings->AutoOrient) JpegKeepExif(cinfo);
   jpeg_read_header(cinfo, TRUE);
+  const int16_t upright = state.settings->AutoOrient ? JpegUprightTurn(cinfo) : 0;
   if (cinfo->image_width > kMaxSide || cinfo->image_height > kMaxSide)
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
 
@@ -140,6 +143,7 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
   // first pass of two-pass quantization); only then does the store change.
   jpeg_start_decompress(cinfo);
   OutputStart(cinfo, fullColour);
+  state.store->UprightTurn = upright;
   if (cinfo->quantize_colors) ColourMap(cinfo);
   OutputRows(cinfo, fullColour);
   OutputEnd(cinfo);

@@ -78,6 +78,7 @@ void PictureStore::Reset(int16_t newWidth, int16_t newHeight, int16_t newAspectX
   aspectY = newAspectY;
   bytesPerPixel = static_cast<int16_t>(bpp);
   SubSample = static_cast<int16_t>(factor);
+  UprightTurn = 0;
   laidOut = false;
 
   // One heap block per row. Blocks big enough for the new row are kept, which

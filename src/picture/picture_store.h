@@ -28,6 +28,9 @@ struct PictureStore {
   int16_t ColumnMap[kMaxRows];
   int16_t outputX, outputWidth, outputY, outputHeight;
   int16_t Orientation;
+  // The Rotate value that stands the stored picture upright (a reader sets
+  // it from the file after Reset, which clears it); composed with the user's.
+  int16_t UprightTurn;
   // Bytes each row block can hold (0 for SpareRow or none): blocks are kept
   // across Reset when large enough, so a new picture does not fault in fresh
   // pages for every row.

@@ -76,6 +76,7 @@ void SetDefaults(Settings* s) {
   s->Contrast = 5;
   s->WindowW = static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN));
   s->WindowH = static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN));
+  s->AutoOrient = 1;
   PutCurrentDirectory(s);
 }
 
@@ -108,6 +109,7 @@ void LoadSettings(const char* applicationName, Settings* settings) {
   char directory[80];
   ProfileStore::ReadString("DefaultDirectory", settings->DefaultDirectory, directory, IniFile);
   std::snprintf(settings->DefaultDirectory, sizeof settings->DefaultDirectory, "%s", directory);
+  settings->AutoOrient = ProfileStore::ReadInt("AutoOrient", settings->AutoOrient, IniFile);
   MoveToDefaultDirectory(settings);
   ImportLegacySettings();
   RegisterFileTypes();

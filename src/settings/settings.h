@@ -34,6 +34,8 @@ struct Settings {
   int16_t WindowH;
   int16_t FileIndex;
   char DefaultDirectory[160];
+  // Beyond the saved record: read from the INI file, never written back.
+  int16_t AutoOrient;  // turn photos upright by their EXIF orientation
 };
 
 struct SaverOptions {
@@ -42,6 +44,7 @@ struct SaverOptions {
   int16_t EnableBMP;
   int16_t EnableRND;
   int32_t DelayTime;  // 0..30 seconds
+  int16_t EnablePNG;
 };
 
 extern Settings gSettings;
@@ -59,6 +62,7 @@ inline constexpr SaverOptionSwitch kSaverOptionSwitches[] = {
     {"EnableGIF", &SaverOptions::EnableGIF, 1},
     {"EnableBMP", &SaverOptions::EnableBMP, 1},
     {"EnableRND", &SaverOptions::EnableRND, 0},
+    {"EnablePNG", &SaverOptions::EnablePNG, 1},
 };
 const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field);
 inline constexpr int32_t kDefaultDelayTime = 3;
@@ -68,5 +72,5 @@ int32_t ClampDelayTime(long seconds);
 void LoadSettings(const char* applicationName, Settings* settings);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
-// Reads EnableJPG, EnableGIF, EnableBMP, EnableRND and DelayTime (clamped).
+// Reads EnableJPG, EnableGIF, EnableBMP, EnableRND, DelayTime (clamped) and EnablePNG.
 void ReadSaverOptions(SaverOptions* options);

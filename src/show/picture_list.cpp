@@ -60,6 +60,7 @@ bool IsPictureName(const std::string& name) {
   if (gSaverOptions.EnableGIF && lstrcmpi(e, ".GIF") == 0) return true;
   if (gSaverOptions.EnableBMP && (lstrcmpi(e, ".BMP") == 0 || lstrcmpi(e, ".DIB") == 0)) return true;
   if (gSaverOptions.EnableJPG && (lstrcmpi(e, ".JPG") == 0 || lstrcmpi(e, ".JPEG") == 0)) return true;
+  if (gSaverOptions.EnablePNG && lstrcmpi(e, ".PNG") == 0) return true;
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "decode/decode.h"
+#include "decode/jpeg_orientation.h"
 #include "picture/display_mapper.h"
 #include "picture/picture_store.h"
 #include "platform/dos.h"
@@ -164,7 +165,8 @@ void SaverWindow::DrawPicture(HDC dc) {
   gPictureStore->Layout(static_cast<int16_t>(client.right - client.left + 1),
                         static_cast<int16_t>(client.bottom - client.top + 1),
                         static_cast<int16_t>(GetDeviceCaps(dc, LOGPIXELSX)),
-                        static_cast<int16_t>(GetDeviceCaps(dc, LOGPIXELSY)), s.Rotate, s.ZoomFactor, s.AutoScale,
+                        static_cast<int16_t>(GetDeviceCaps(dc, LOGPIXELSY)),
+                        ComposeRotate(gPictureStore->UprightTurn, s.Rotate), s.ZoomFactor, s.AutoScale,
                         s.ShowComments);
   gDisplayMapper->BuildPalette(dc, s.PaletteDisplay, s.DitherDisplay, s.ColorDisplay, s.Brightness, s.Contrast);
   RECT out;

@@ -80,6 +80,7 @@ TEST_F(ConfigDialogTest, WithoutIniFileShowsTheDefaults) {
   EXPECT_EQ(Check(IDC_ENABLEGIF), 1);
   EXPECT_EQ(Check(IDC_ENABLEBMP), 1);
   EXPECT_EQ(Check(IDC_ENABLERND), 0);
+  EXPECT_EQ(Check(IDC_ENABLEPNG), 1);
   EXPECT_EQ(Field(IDC_PASSWORD), "");
   EXPECT_FALSE(IniFileExists());
 }
@@ -147,16 +148,20 @@ TEST_F(ConfigDialogTest, CheckBoxesStoredAsZeroOrOne) {
   Write("EnableGIF", "0");
   Write("EnableBMP", "-2");
   Write("EnableRND", "1");
+  Write("EnablePNG", "0");
   Open();
   EXPECT_EQ(Check(IDC_ENABLEJPG), 1);
   EXPECT_EQ(Check(IDC_ENABLEGIF), 0);
+  EXPECT_EQ(Check(IDC_ENABLEPNG), 0);
   controls_->Click(IDC_ENABLEGIF);
   controls_->Click(IDC_ENABLERND);
+  controls_->Click(IDC_ENABLEPNG);
   Ok();
   EXPECT_EQ(Read("EnableJPG"), "1");
   EXPECT_EQ(Read("EnableGIF"), "1");
   EXPECT_EQ(Read("EnableBMP"), "1");
   EXPECT_EQ(Read("EnableRND"), "0");
+  EXPECT_EQ(Read("EnablePNG"), "1");
 }
 
 TEST_F(ConfigDialogTest, OkOnANewFileWritesEveryKey) {
@@ -166,6 +171,7 @@ TEST_F(ConfigDialogTest, OkOnANewFileWritesEveryKey) {
   EXPECT_EQ(Read("EnableGIF"), "1");
   EXPECT_EQ(Read("EnableBMP"), "1");
   EXPECT_EQ(Read("EnableRND"), "0");
+  EXPECT_EQ(Read("EnablePNG"), "1");
   EXPECT_EQ(Read("DelayTime"), "3");
   EXPECT_EQ(Read("RootDirectory"), "C:\\");
   EXPECT_EQ(LoadStoredPassword(), "");

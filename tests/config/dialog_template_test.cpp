@@ -30,6 +30,8 @@ const ExpectedControl kExpected[] = {
     {ControlKind::DefPushButton, 1, "&OK", 142, 216, 32, 16, CF_TABSTOP},
     {ControlKind::StaticText, -1, "Password:", 40, 196, 52, 12, 0},
     {ControlKind::Edit, 110, "", 96, 196, 112, 12, CF_BORDER | CF_TABSTOP | CF_PASSWORD},
+    // PNG follows every other control in tab order and sits under GIF in the file-type column.
+    {ControlKind::AutoCheckBox, 109, "PNG", 216, 196, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
 };
 
 TEST(ConfigureDialogTemplate, HeaderMatchesTheDesign) {

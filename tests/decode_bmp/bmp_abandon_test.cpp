@@ -39,6 +39,24 @@ Bytes Full24() {
   return Bmp40(kWidth, kHeight, 24, 0, 0, {}, px);
 }
 
+// 5-6-5 bit fields: 10 bytes padded to 12.
+Bytes Fields16() {
+  Bytes px;
+  for (int r = 0; r < kHeight; ++r) {
+    for (int x = 0; x < kWidth; ++x) px.insert(px.end(), {Value(r, x), uint8_t(0x80 | r)});
+    px.resize(px.size() + 2);
+  }
+  return BmpWithHeader(40, kWidth, kHeight, 16, 3, 0, {0xF800, 0x07E0, 0x001F}, {}, px);
+}
+
+// The 124-byte header with the default 32-bit layout: no padding.
+Bytes Full32() {
+  Bytes px;
+  for (int r = 0; r < kHeight; ++r)
+    for (int x = 0; x < kWidth; ++x) px.insert(px.end(), {Value(r, x), uint8_t(r + 1), 7, 0});
+  return BmpWithHeader(124, kWidth, kHeight, 32, 0, 0, {}, {}, px);
+}
+
 struct AbandonCase {
   const char* name;
   Bytes (*make)();
@@ -67,7 +85,8 @@ class BmpAbandonTest : public StoreTest {
 
 TEST_F(BmpAbandonTest, InputAbandonsTheDecodeAtEveryPoll) {
   gInputWatch.password.clear();  // a key ends the saver only without a password
-  const AbandonCase cases[] = {{"8-bit", Plain8}, {"RLE8", Rle8}, {"24-bit", Full24}};
+  const AbandonCase cases[] = {{"8-bit", Plain8}, {"RLE8", Rle8}, {"24-bit", Full24},
+                                 {"16-bit bit fields", Fields16}, {"32-bit", Full32}};
   for (const AbandonCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes file = c.make();

@@ -104,8 +104,6 @@ TEST_F(StoreBmp, RefusedFilesLeaveThePlaceholder) {
     const char* name;
     Bytes file;
   } cases[] = {
-      {"16 bits", Bmp40(4, 1, 16, 0, 0, {}, Bytes(8, 1))},
-      {"32 bits", Bmp40(4, 1, 32, 0, 0, {}, Bytes(16, 1))},
       {"2 bits", Bmp40(4, 1, 2, 0, 0, Table(4), Bytes(4, 1))},
       {"header size 64", os2v2},
       {"width 0", Bmp40(0, 1, 8, 0, 0, Table(256), Bytes(4, 1))},
@@ -124,8 +122,8 @@ TEST_F(StoreBmp, RefusedFilesLeaveThePlaceholder) {
   }
 }
 
-TEST_F(StoreBmp, HeightZeroOrNegativeReadsNoRows) {
-  for (int height : {0, -2}) {
+TEST_F(StoreBmp, HeightZeroOrMostNegativeReadsNoRows) {
+  for (int height : {0, -32768}) {
     SCOPED_TRACE(height);
     ASSERT_EQ(Read(Bmp40(4, height, 8, 0, 0, Table(256), {5, 5, 5, 5, 6, 6, 6, 6})), 1);
     EXPECT_EQ(store_->height, 16);

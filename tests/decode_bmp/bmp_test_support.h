@@ -28,29 +28,41 @@ inline void Put32(Bytes* b, int64_t v) {
   Put16(b, static_cast<int>((v >> 16) & 0xFFFF));
 }
 
-// A file with the 40-byte header: "BM", sizes, then the colour table bytes
-// and the pixel bytes as given. The pixel data offset is 54 + table size.
-inline Bytes Bmp40(int width, int height, int bits, int compression, int used, const Bytes& table,
-                   const Bytes& pixels) {
+// A file with a Windows header of the given size (40, 108 or 124): "BM",
+// sizes, the 40-byte fields, then the red, green, blue (and alpha) masks,
+// which a 40-byte header carries after itself and the longer ones inside
+// (rest zero), then the colour table bytes and the pixel bytes as given.
+inline Bytes BmpWithHeader(int headerSize, int width, int height, int bits, int compression, int used,
+                           const std::vector<uint32_t>& masks, const Bytes& table, const Bytes& pixels) {
+  Bytes info;
+  Put32(&info, headerSize);
+  Put32(&info, width);
+  Put32(&info, height);
+  Put16(&info, 1);
+  Put16(&info, bits);
+  Put32(&info, compression);
+  Put32(&info, static_cast<int64_t>(pixels.size()));
+  Put32(&info, 2835);
+  Put32(&info, 2835);
+  Put32(&info, used);
+  Put32(&info, 0);
+  for (uint32_t m : masks) Put32(&info, m);
+  if (static_cast<int>(info.size()) < headerSize) info.resize(headerSize, 0);
+  info.insert(info.end(), table.begin(), table.end());
   Bytes b = {'B', 'M'};
-  int offset = 54 + static_cast<int>(table.size());
+  const int offset = 14 + static_cast<int>(info.size());
   Put32(&b, offset + static_cast<int64_t>(pixels.size()));
   Put32(&b, 0);
   Put32(&b, offset);
-  Put32(&b, 40);
-  Put32(&b, width);
-  Put32(&b, height);
-  Put16(&b, 1);
-  Put16(&b, bits);
-  Put32(&b, compression);
-  Put32(&b, static_cast<int64_t>(pixels.size()));
-  Put32(&b, 2835);
-  Put32(&b, 2835);
-  Put32(&b, used);
-  Put32(&b, 0);
-  b.insert(b.end(), table.begin(), table.end());
+  b.insert(b.end(), info.begin(), info.end());
   b.insert(b.end(), pixels.begin(), pixels.end());
   return b;
+}
+
+// The 40-byte header without masks: the pixel data offset is 54 + table size.
+inline Bytes Bmp40(int width, int height, int bits, int compression, int used, const Bytes& table,
+                   const Bytes& pixels) {
+  return BmpWithHeader(40, width, height, bits, compression, used, {}, table, pixels);
 }
 
 // n colour-table entries of four bytes: entry i is blue i, green 2i, red 3i.

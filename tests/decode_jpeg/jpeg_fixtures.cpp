@@ -36,6 +36,8 @@ std::vector<uint8_t> MakeJpeg(const JpegRecipe& r) {
   jpeg_set_quality(&c, 90, TRUE);
   if (r.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
+  if (!r.app1.empty())
+    jpeg_write_marker(&c, JPEG_APP0 + 1, r.app1.data(), static_cast<unsigned>(r.app1.size()));
   for (const std::string& text : r.comments)
     jpeg_write_marker(&c, JPEG_COM, reinterpret_cast<const JOCTET*>(text.data()),
                       static_cast<unsigned>(text.size()));

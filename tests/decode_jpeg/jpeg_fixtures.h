@@ -19,6 +19,7 @@ struct JpegRecipe {
   JpegKind kind = JpegKind::YCbCr;
   std::vector<std::string> comments;  // each one COM marker
   bool progressive = false;
+  std::vector<uint8_t> app1;  // the bytes of one APP1 marker, when not empty
 };
 
 // The pixel colour at (x, y) of every fixture: smooth ramps in all channels.

@@ -31,7 +31,7 @@ class ListTest : public ::testing::Test {
     fs::create_directories(root_);
     setenv("PIVORA_HOME", root_.c_str(), 1);
     gPictureList.Clear();
-    gSaverOptions = SaverOptions{1, 1, 1, 0, 5};
+    gSaverOptions = SaverOptions{1, 1, 1, 0, 5, 1};
     gInputWatch.password[0] = 0;
     WindowCreateInfo info;
     info.proc = DefWindowProc;
@@ -133,19 +133,20 @@ TEST_F(ListTest, WalkKeepsDirectoryOrderWithSubdirectoriesInPlace) {
 
 TEST_F(ListTest, WalkFiltersByEnabledTypesIgnoringCase) {
   for (const char* f : {"Photo.Jpg", "PHOTO.JPG", "photo.jpg", "p.jpeg", "g.GIF", "b.Bmp", "d.DIB", "x.pcx",
-                        "y.TIF", "z.sli", "nodot"})
+                        "y.TIF", "z.sli", "nodot", "s.Png"})
     Touch(f);
   struct Case {
     const char* name;
     SaverOptions options;
     Paths expected;
   } cases[] = {
-      {"all types", {1, 1, 1, 0, 5},
-       {"PHOTO.JPG", "Photo.Jpg", "b.Bmp", "d.DIB", "g.GIF", "p.jpeg", "photo.jpg"}},
-      {"no BMP", {1, 1, 0, 0, 5}, {"PHOTO.JPG", "Photo.Jpg", "g.GIF", "p.jpeg", "photo.jpg"}},
-      {"BMP only", {0, 0, 1, 0, 5}, {"b.Bmp", "d.DIB"}},
-      {"GIF only", {0, 1, 0, 0, 5}, {"g.GIF"}},
-      {"none", {0, 0, 0, 0, 5}, {}},
+      {"all types", {1, 1, 1, 0, 5, 1},
+       {"PHOTO.JPG", "Photo.Jpg", "b.Bmp", "d.DIB", "g.GIF", "p.jpeg", "photo.jpg", "s.Png"}},
+      {"no BMP", {1, 1, 0, 0, 5, 0}, {"PHOTO.JPG", "Photo.Jpg", "g.GIF", "p.jpeg", "photo.jpg"}},
+      {"BMP only", {0, 0, 1, 0, 5, 0}, {"b.Bmp", "d.DIB"}},
+      {"GIF only", {0, 1, 0, 0, 5, 0}, {"g.GIF"}},
+      {"PNG only", {0, 0, 0, 0, 5, 1}, {"s.Png"}},
+      {"none", {0, 0, 0, 0, 5, 0}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

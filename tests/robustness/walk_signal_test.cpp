@@ -23,7 +23,7 @@ TEST(WalkSignal, CloseRequestOutlivesTheWalk) {
     fs::create_directories(root / ("d" + std::to_string(d)));
     std::ofstream(root / ("d" + std::to_string(d)) / "P.BMP") << "x";
   }
-  gSaverOptions = SaverOptions{1, 1, 1, 0, 5};
+  gSaverOptions = SaverOptions{1, 1, 1, 0, 5, 1};
   gPictureList.Clear();
   ResetWindowLayerForTesting();
   InstallHostSignals();

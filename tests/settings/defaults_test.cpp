@@ -55,6 +55,17 @@ TEST_F(LoadOver, IniOverridesButPaletteDisplayStays) {
   EXPECT_EQ(s.Rotate, 3);
 }
 
+// AutoOrient lies outside the saved record: 1 unless the INI file says otherwise.
+TEST_F(LoadOver, AutoOrientDefaultsToOnAndIsRead) {
+  for (const auto& [ini, want] : {std::pair<const char*, int>{"[Pivora]\n", 1}, {"[Pivora]\nAutoOrient=0\n", 0}}) {
+    SCOPED_TRACE(ini);
+    Write("home/Pivora.INI", ini);
+    Settings s;
+    LoadSettings("Pivora", &s);
+    EXPECT_EQ(s.AutoOrient, want);
+  }
+}
+
 TEST_F(LoadOver, IniFoundInCurrentDirectoryIsUsedByFullPath) {
   Write("work/Pivora.INI", "[Pivora]\nBrightness=7\n");
   Settings s;

@@ -58,6 +58,7 @@ class ShutDown : public SettingsTest {
     for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = static_cast<int16_t>(i + 1);
     s.SaveOnExit = saveOnExit;
     s.PaletteDisplay = 99;
+    s.AutoOrient = 99;  // outside the saved record: never written
     return s;
   }
 };

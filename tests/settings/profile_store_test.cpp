@@ -98,6 +98,10 @@ TEST_F(Store, SaverOptionsClampDelay) {
   EXPECT_EQ(o.EnableGIF, 0);
   EXPECT_EQ(o.EnableBMP, 1);
   EXPECT_EQ(o.EnableRND, 1);
+  EXPECT_EQ(o.EnablePNG, 1);
+  WritePrivateProfileString("Pivora", "EnablePNG", "0", "Pivora.INI");
+  ReadSaverOptions(&o);
+  EXPECT_EQ(o.EnablePNG, 0);
 }
 
 }  // namespace
