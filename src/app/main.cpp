@@ -1,6 +1,7 @@
 // The launcher: takes its own options off the arguments, starts the chosen
 // host, runs the program entry with the rest as the command line, and stops
-// the host again.
+// the host again. A saver host starts us with a window option and no command
+// line, and wants the show.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/saver_app.h"
 #include "platform/backends/backends.h"
 #include "platform/system.h"
+#include "settings/run_settings.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ HostOptions HostOptionsOf(const LauncherOptions& options) {
   host.framesDir = options.framesDir;
   host.quitAfter = options.quitAfter;
   host.x11Window = options.x11Window;
-  host.x11Root = options.x11Root;
+  host.x11Root = options.x11Window == 0;
   return host;
 }
 
@@ -48,8 +50,12 @@ int main(int argc, char** argv) {
     std::fputs(kLauncherUsage, stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("pivora %s\n", kProgramVersion);
+    return 0;
+  }
   if (options.freeMemory) SetFreeSpaceOverride(options.freeMemory);
-  // Saver daemons start us in their window and want the show.
+  for (const auto& [key, value] : options.settings) SetRunSetting(key, value);
   if (options.backend == BackendKind::X11 && options.commandLine.empty()) options.commandLine = "/s";
   const Host& host = HostOf(options.backend);
   if (!host.start(HostOptionsOf(options))) return 1;
