@@ -11,6 +11,7 @@
 #include "platform/backends/backends.h"
 #include "platform/system.h"
 #include "settings/run_settings.h"
+#include "show/show_place.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   const Host& host = HostOf(options.backend);
   if (!host.start(HostOptionsOf(options))) return 1;
   InstallHost(host);
+  // Each monitor of a saver host runs its own show and keeps its own place.
+  if (options.backend == BackendKind::X11) SetShowPlaceSlot(X11WindowPlace());
   const int status = PivoraMain(nullptr, nullptr, options.commandLine.c_str(), SW_SHOW);
   const int hostStatus = host.stop();
   return hostStatus != 0 ? hostStatus : status;

@@ -15,6 +15,7 @@
 #include "shell/input_watch.h"
 #include "shell/program.h"
 #include "show/picture_list.h"
+#include "show/show_place.h"
 #include "show/show_output.h"
 
 int32_t LastShownTime = 0;
@@ -22,6 +23,7 @@ int32_t LastShownTime = 0;
 namespace {
 
 HDC (*dcSource)(HWND) = nullptr;
+bool resized = false;  // the window changed size since the last tick
 
 HDC WindowDc(HWND window) { return dcSource ? dcSource(window) : GetDC(window); }
 
@@ -104,7 +106,17 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) :
   ProfileStore::ReadString("RootDirectory", "C:\\", root, IniFile);
   const size_t length = std::strlen(root);
   if (length == 0 || root[length - 1] != '\\') std::strcat(root, "\\");
+  BeginShowPlace(root);
   gPictureList.ScanDirectory(HWindow, 5, root);
+  ResumeShowPlace(&gPictureList);
+  resized = false;
+  OnMessage(WM_SIZE, &SaverWindow::WMSize);
+}
+
+// Only noted here: the size may change in the middle of a tick's drawing.
+LRESULT SaverWindow::WMSize(WPARAM, LPARAM) {
+  resized = true;
+  return 0;
 }
 
 void SaverWindow::GetWindowClass(WNDCLASS& windowClass) {
@@ -116,8 +128,14 @@ void SaverWindow::ShowTick() {
   // Without a store or mapper (no memory at start-up) the screen stays as it
   // is; input still ends the saver.
   if (!gPictureStore || !gDisplayMapper) return;
+  if (resized && LastShownTime != 0) {  // decode the shown picture again, for the new size
+    gPictureList.current = ShownPicture() - 1;
+    LastShownTime = 0;
+  }
+  resized = false;
   if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
   if (LastShownTime == 0) DecodeNext(HWindow);
+  NoteShownPicture(gPictureList.current);
   if (HDC dc = WindowDc(HWindow)) DrawPicture(dc);
   LastShownTime = CurrentTimeSeconds();
   DecodeNext(HWindow);

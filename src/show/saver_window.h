@@ -20,6 +20,7 @@ class SaverWindow : public SaverShellWindow {
   // Steps 4 to 12 of a tick on a device context it then releases; public
   // so that the drawing alone can be timed.
   void DrawPicture(HDC dc);
+  LRESULT WMSize(WPARAM wParam, LPARAM lParam);
 };
 
 // Tests replace how the tick gets the window's device context (to make it
