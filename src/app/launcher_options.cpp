@@ -143,7 +143,24 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
   return false;
 }
 
-bool IsWindowIdOption(const std::string& arg) { return arg == "-window-id" || arg == "--window-id"; }
+// "-window-id ID", "--window-id ID" or "--window-id=ID"; *i moves past the id.
+bool ParseWindowOption(int argc, const char* const* argv, int* i, LauncherOptions* options, std::string* error) {
+  const std::string arg = argv[*i];
+  const char* id = nullptr;
+  if (arg.rfind("--window-id=", 0) == 0) id = argv[*i] + std::strlen("--window-id=");
+  else if (*i + 1 < argc) id = argv[++*i];
+  if (!ParseWindowId(id, &options->x11Window)) {
+    *error = std::string("--window-id needs a window id other than 0 (hex, decimal or octal), not ") +
+             (id ? "\"" + std::string(id) + "\"" : "nothing");
+    return false;
+  }
+  options->backend = BackendKind::X11;
+  return true;
+}
+
+bool IsWindowOption(const std::string& arg) {
+  return arg == "-window-id" || arg == "--window-id" || arg.rfind("--window-id=", 0) == 0;
+}
 
 // The window a saver host gives in its variable: hex from xscreensaver,
 // decimal from xsecurelock.
@@ -178,7 +195,6 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
   int i = 1;
   for (; i < argc; ++i) {
     const std::string arg = argv[i];
-    const size_t eq = arg.find('=');
     if (arg == "--help") {
       options->help = true;
     } else if (arg == "--version") {
@@ -186,22 +202,16 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
     } else if (arg == "-root" || arg == "--root") {
       options->backend = BackendKind::X11;
       options->x11Window = hostWindow;
-    } else if (IsWindowIdOption(arg) || (eq != std::string::npos && arg.substr(0, eq) == "--window-id")) {
-      const char* id = eq != std::string::npos ? argv[i] + eq + 1 : (i + 1 < argc ? argv[++i] : nullptr);
-      if (!ParseWindowId(id, &options->x11Window)) {
-        *error = std::string("--window-id needs a window id other than 0 (hex, decimal or octal), not ") +
-                 (id ? "\"" + std::string(id) + "\"" : "nothing");
-        return false;
-      }
-      options->backend = BackendKind::X11;
-    } else if (ParseSettingSwitch(arg, options)) {
-    } else if (arg.rfind("--", 0) == 0) {
+    } else if (IsWindowOption(arg)) {
+      if (!ParseWindowOption(argc, argv, &i, options, error)) return false;
+    } else if (arg.rfind("--", 0) != 0) {
+      break;  // the program's own command line
+    } else if (!ParseSettingSwitch(arg, options)) {
+      const size_t eq = arg.find('=');
       if (eq == std::string::npos || !ParseValueOption(arg.substr(0, eq), arg.substr(eq + 1), options)) {
         *error = "wrong option: " + arg;
         return false;
       }
-    } else {
-      break;
     }
   }
   options->commandLine.clear();
