@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The installed program under real saver hosts on its own Xvfb :96.
+# The installed program under real saver hosts on its own Xvfb.
 # xscreensaver (which refuses to run savers as root, so as an ordinary user,
 # made here when the test runs as root) with the programs line
 # "pivora --root /s": activated, the screen shows the first picture exactly
@@ -12,7 +12,9 @@ set -u
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # see tests/xvfb_show
 BUILD=$(readlink -f "$1")
 SAMPLES=$(readlink -f "$2")
-for tool in Xvfb xdpyinfo import convert xscreensaver xscreensaver-command xsecurelock; do
+TOOLS=(Xvfb xdpyinfo import convert xscreensaver xscreensaver-command xsecurelock)
+[ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
+for tool in "${TOOLS[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -64,12 +66,16 @@ if [ "$(id -u)" -eq 0 ]; then
   chown -R "$SAVER_USER" "$SAVER_HOME"
   AS_SAVER=(runuser -u "$SAVER_USER" --)
 fi
-export HOME=$SAVER_HOME PIVORA_HOME=$SAVER_HOME/pivora DISPLAY=:96
+export HOME=$SAVER_HOME PIVORA_HOME=$SAVER_HOME/pivora
 
-Xvfb :96 -screen 0 800x600x24 -nolisten tcp -ac >"$WORK/xvfb.log" 2>&1 &
+# A display number of its own, so that tests run side by side never meet;
+# open to the saver's user.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -ac 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB=$!
+for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$WORK/display")
 for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "SKIP: Xvfb :96 did not start"; exit 77; }
+xdpyinfo >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
 
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }

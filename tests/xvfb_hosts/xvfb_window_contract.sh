@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The saver-host window contract on its own Xvfb :94, with host_window as the
+# The saver-host window contract on its own Xvfb, with host_window as the
 # host: the window id in hex, decimal and octal (option or XSCREENSAVER_WINDOW)
 # is drawn into; a resize to a preview's 300x200 lays the picture out again
 # exactly as a headless show of that size draws it; destroying the window
@@ -25,7 +25,8 @@ printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=30\r\nAutoScale=1\r\n' "$WORK/
 # The one-time legacy import would blank RootDirectory and DelayTime.
 printf 'PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n' >"$PIVORA_HOME/REG.DAT"
 
-Xvfb :94 -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+# A display number of its own, so that tests run side by side never meet.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB=$!
 cleanup() {
   kill "$XVFB" 2>/dev/null
@@ -33,9 +34,10 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-export DISPLAY=:94
+for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$WORK/display")
 for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "SKIP: Xvfb :94 did not start"; exit 77; }
+xdpyinfo >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
 
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
