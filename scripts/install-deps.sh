@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds, tests and benchmarks with.
-# Safe to run again: only missing packages are installed.
+# Safe to run again: only missing packages are installed. The saver hosts
+# (xscreensaver, xsecurelock) and the checkers of the installed files
+# (xmllint, desktop-file-validate, man, groff) serve the tests only.
 set -euo pipefail
 
 PACKAGES=(
@@ -10,6 +12,7 @@ PACKAGES=(
   libpng-dev libspng-dev libexif-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xserver-xephyr xdotool x11-utils imagemagick
+  xscreensaver xsecurelock libxml2-utils desktop-file-utils man-db groff-base
   libgif-dev libstb-dev
 )
 

@@ -1,11 +1,17 @@
 // Parsing of the launcher options: backend, display depth and size, frame
-// capture, automatic close, free-memory override and the saver daemons'
-// embedding options.
+// capture, automatic close, free-memory override, the saver hosts' window
+// options and the settings a host may give for one run.
 #include "app/launcher_options.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#ifndef PIVORA_VERSION
+#define PIVORA_VERSION "unknown"
+#endif
+
+const char kProgramVersion[] = PIVORA_VERSION;
 
 const char kLauncherUsage[] =
     "usage: pivora [launcher options] [command line]\n"
@@ -16,7 +22,16 @@ const char kLauncherUsage[] =
     "  --frames=DIR                headless: write DIR/NNNN.png after each picture\n"
     "  --quit-after=N              headless: close after N pictures\n"
     "  --free-memory=BYTES         answer for the free-memory figure\n"
-    "  -root, -window-id ID        x11: draw into the root or the given window\n"
+    "  -root, --root               show in $XSCREENSAVER_WINDOW, else the root window\n"
+    "  -window-id ID, --window-id=ID  show in that X window (hex, decimal or octal)\n"
+    "  --root-directory=PATH       folder of the pictures, this run only\n"
+    "  --delay=SECONDS             0 to 30 seconds per picture, this run only\n"
+    "  --random, --no-random       shuffled or in name order, this run only\n"
+    "  --fit, --no-fit             small pictures fill the screen or keep their size\n"
+    "  --comments, --no-comments   picture comments drawn over the top left or not\n"
+    "  --white-border, --black-border  colour around the picture\n"
+    "  --resume, --no-resume       continue after the picture shown last or not\n"
+    "  --version                   the program's version\n"
     "  --help                      this text\n";
 
 namespace {
@@ -58,6 +73,42 @@ bool ParseDepth(const std::string& text, LauncherOptions* options) {
   return true;
 }
 
+// An X window id as strtoul reads it in base 0 (0x hex, 0 octal, else
+// decimal); zero, a sign, blanks or anything after the digits is refused.
+bool ParseWindowId(const char* text, unsigned long* id) {
+  if (!text || *text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long value = std::strtoul(text, &end, 0);
+  if (errno != 0 || *end != 0 || value == 0) return false;
+  *id = value;
+  return true;
+}
+
+// Switches that set one INI value for this run.
+struct SettingSwitch {
+  const char* option;
+  const char* key;
+  const char* value;
+};
+constexpr SettingSwitch kSettingSwitches[] = {
+    {"--random", "EnableRND", "1"},       {"--no-random", "EnableRND", "0"},
+    {"--fit", "AutoScale", "1"},          {"--no-fit", "AutoScale", "0"},
+    {"--comments", "ShowComments", "1"},  {"--no-comments", "ShowComments", "0"},
+    {"--white-border", "WhiteBorder", "1"}, {"--black-border", "WhiteBorder", "0"},
+    {"--resume", "ResumeShow", "1"},      {"--no-resume", "ResumeShow", "0"},
+};
+
+bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {
+  for (const SettingSwitch& s : kSettingSwitches) {
+    if (arg == s.option) {
+      options->settings.emplace_back(s.key, s.value);
+      return true;
+    }
+  }
+  return false;
+}
+
 // One "--name=value" option; false when the name or value is wrong.
 bool ParseValueOption(const std::string& name, const std::string& value, LauncherOptions* options) {
   long n = 0;
@@ -78,57 +129,89 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->freeMemory = static_cast<uint32_t>(n);
     return true;
   }
+  if (name == "--delay") {
+    if (!ParseNumber(value, 0, 30, &n)) return false;
+    options->settings.emplace_back("DelayTime", std::to_string(n));
+    return true;
+  }
+  if (name == "--root-directory") {
+    // The value passes through the settings' 80-byte buffers.
+    if (value.empty() || value.size() > 79) return false;
+    options->settings.emplace_back("RootDirectory", value);
+    return true;
+  }
   return false;
 }
 
-bool ParseWindowId(const char* text, LauncherOptions* options) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long id = std::strtoul(text, &end, 0);
-  if (errno != 0 || *end != 0 || end == text) return false;
-  options->x11Window = id;
+// "-window-id ID", "--window-id ID" or "--window-id=ID"; *i moves past the id.
+bool ParseWindowOption(int argc, const char* const* argv, int* i, LauncherOptions* options, std::string* error) {
+  const std::string arg = argv[*i];
+  const char* id = nullptr;
+  if (arg.rfind("--window-id=", 0) == 0) id = argv[*i] + std::strlen("--window-id=");
+  else if (*i + 1 < argc) id = argv[++*i];
+  if (!ParseWindowId(id, &options->x11Window)) {
+    *error = std::string("--window-id needs a window id other than 0 (hex, decimal or octal), not ") +
+             (id ? "\"" + std::string(id) + "\"" : "nothing");
+    return false;
+  }
+  options->backend = BackendKind::X11;
   return true;
+}
+
+bool IsWindowOption(const std::string& arg) {
+  return arg == "-window-id" || arg == "--window-id" || arg.rfind("--window-id=", 0) == 0;
+}
+
+// The window a saver host gives in its variable: hex from xscreensaver,
+// decimal from xsecurelock.
+bool ReadHostWindow(const char* (*environment)(const char*), unsigned long* window, std::string* error) {
+  const char* variable = environment("XSCREENSAVER_WINDOW");
+  *window = 0;
+  if (!variable || !*variable) return true;
+  if (ParseWindowId(variable, window)) return true;
+  *error = std::string("XSCREENSAVER_WINDOW is not a window id: ") + variable;
+  return false;
+}
+
+void ChooseDefaultBackend(const char* (*environment)(const char*), unsigned long hostWindow,
+                          LauncherOptions* options) {
+  const char* display = environment("DISPLAY");
+  const char* wayland = environment("WAYLAND_DISPLAY");
+  const bool hasDisplay = (display && *display) || (wayland && *wayland);
+  options->backend = hasDisplay ? BackendKind::Sdl : BackendKind::Headless;
+  if (hostWindow) {
+    options->backend = BackendKind::X11;
+    options->x11Window = hostWindow;
+  }
 }
 
 }  // namespace
 
 bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*environment)(const char*),
                           LauncherOptions* options, std::string* error) {
-  const char* display = environment("DISPLAY");
-  const char* wayland = environment("WAYLAND_DISPLAY");
-  const bool hasDisplay = (display && *display) || (wayland && *wayland);
-  options->backend = hasDisplay ? BackendKind::Sdl : BackendKind::Headless;
-  const char* saverWindow = environment("XSCREENSAVER_WINDOW");
-  if (saverWindow && *saverWindow) {
-    options->backend = BackendKind::X11;
-    if (!ParseWindowId(saverWindow, options)) {
-      *error = std::string("XSCREENSAVER_WINDOW is not a window id: ") + saverWindow;
-      return false;
-    }
-  }
+  unsigned long hostWindow = 0;
+  if (!ReadHostWindow(environment, &hostWindow, error)) return false;
+  ChooseDefaultBackend(environment, hostWindow, options);
   int i = 1;
   for (; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
       options->help = true;
-    } else if (arg == "-root") {
+    } else if (arg == "--version") {
+      options->version = true;
+    } else if (arg == "-root" || arg == "--root") {
       options->backend = BackendKind::X11;
-      options->x11Root = true;
-    } else if (arg == "-window-id") {
-      if (i + 1 >= argc || !ParseWindowId(argv[i + 1], options)) {
-        *error = "-window-id needs a window id";
-        return false;
-      }
-      options->backend = BackendKind::X11;
-      ++i;
-    } else if (arg.rfind("--", 0) == 0) {
+      options->x11Window = hostWindow;
+    } else if (IsWindowOption(arg)) {
+      if (!ParseWindowOption(argc, argv, &i, options, error)) return false;
+    } else if (arg.rfind("--", 0) != 0) {
+      break;  // the program's own command line
+    } else if (!ParseSettingSwitch(arg, options)) {
       const size_t eq = arg.find('=');
       if (eq == std::string::npos || !ParseValueOption(arg.substr(0, eq), arg.substr(eq + 1), options)) {
         *error = "wrong option: " + arg;
         return false;
       }
-    } else {
-      break;
     }
   }
   options->commandLine.clear();

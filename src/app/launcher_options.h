@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class BackendKind { Sdl, Headless, X11 };
 
@@ -16,8 +18,11 @@ struct LauncherOptions {
   int quitAfter = 0;      // headless: close after this many drawn pictures
   uint32_t freeMemory = 0;
   bool help = false;
-  unsigned long x11Window = 0;  // x11: the window to draw into
-  bool x11Root = false;         // x11: draw into the root window
+  bool version = false;
+  // x11: the window to draw into; 0 means the root window.
+  unsigned long x11Window = 0;
+  // Settings for this run only, as INI key and value; the file keeps its own.
+  std::vector<std::pair<std::string, std::string>> settings;
   std::string commandLine;
 };
 
@@ -27,3 +32,4 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
                           LauncherOptions* options, std::string* error);
 
 extern const char kLauncherUsage[];
+extern const char kProgramVersion[];

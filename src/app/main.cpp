@@ -1,6 +1,7 @@
 // The launcher: takes its own options off the arguments, starts the chosen
 // host, runs the program entry with the rest as the command line, and stops
-// the host again.
+// the host again. A saver host starts us with a window option and no command
+// line, and wants the show.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,8 @@
 #include "platform/backends/monitors.h"
 #include "platform/system.h"
 #include "shell/saver_shell.h"
+#include "settings/run_settings.h"
+#include "show/show_place.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ HostOptions HostOptionsOf(const LauncherOptions& options) {
   host.framesDir = options.framesDir;
   host.quitAfter = options.quitAfter;
   host.x11Window = options.x11Window;
-  host.x11Root = options.x11Root;
+  host.x11Root = options.x11Window == 0;
   return host;
 }
 
@@ -49,6 +52,9 @@ int Run(const RECT& area) {
   if (!host.start(hostOptions)) return 1;
   InstallHost(host);
   InstallHostSignals();
+  // Each monitor runs its own show and keeps its own place.
+  if (options.backend == BackendKind::X11) SetShowPlaceSlot(X11WindowPlace());
+  else if (area.right > area.left) SetShowPlaceSlot(AreaName(area));
   const int status = PivoraMain(nullptr, nullptr, options.commandLine.c_str(), SW_SHOW);
   const int hostStatus = host.stop();
   return hostStatus != 0 ? hostStatus : status;
@@ -58,7 +64,8 @@ int Run(const RECT& area) {
 // picture crosses a seam.
 bool CoversMonitors() {
   if (RunModeFromCommandLine(options.commandLine.c_str()) != RunMode::Show) return false;
-  return options.backend == BackendKind::Sdl;
+  // The root window itself (no saver host's window) spans every monitor.
+  return options.backend == BackendKind::Sdl || (options.backend == BackendKind::X11 && options.x11Window == 0);
 }
 
 }  // namespace
@@ -73,8 +80,12 @@ int main(int argc, char** argv) {
     std::fputs(kLauncherUsage, stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("pivora %s\n", kProgramVersion);
+    return 0;
+  }
   if (options.freeMemory) SetFreeSpaceOverride(options.freeMemory);
-  // Saver daemons start us in their window and want the show.
+  for (const auto& [key, value] : options.settings) SetRunSetting(key, value);
   if (options.backend == BackendKind::X11 && options.commandLine.empty()) options.commandLine = "/s";
   if (CoversMonitors()) {
     const std::vector<RECT> monitors = DisplayMonitors();

@@ -7,10 +7,12 @@
 #include "app/saver_app.h"
 #include "shell/program.h"
 #include "show/picture_list.h"
+#include "show/show_place.h"
 
 int PivoraMain(HINSTANCE instance, HINSTANCE prevInstance, const char* cmdLine, int cmdShow) {
   BuildErrorShares();
-  SeedRandom(static_cast<unsigned>(CurrentTimeSeconds()) & 0xFFFFu);
+  // The shows of several monitors start in the same second and must shuffle apart.
+  SeedRandom(MixSeed(CurrentTimeSeconds(), ProcessId()));
   gPictureList.Clear();
   LoadSettings("Pivora", &gSettings);
   auto* app = new SaverApp("ScreenSaver.Pivora", instance, prevInstance, cmdLine, cmdShow);
@@ -19,6 +21,7 @@ int PivoraMain(HINSTANCE instance, HINSTANCE prevInstance, const char* cmdLine, 
   gMapperState.displayPalette = nullptr;
   SetUpRowBitmapInfo();
   app->Run();
+  SaveShowPlace();
 
   if (gMapperState.displayPalette) {
     DeleteObject(gMapperState.displayPalette);

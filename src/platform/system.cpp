@@ -3,6 +3,7 @@
 #include "platform/system.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <climits>
 #include <ctime>
@@ -63,6 +64,13 @@ int ScaledRandom(int n) {
   if (n <= 0) return 0;
   const uint32_t r = static_cast<uint32_t>(NextRandom());
   return static_cast<int>((r * static_cast<uint32_t>(n)) / 32768u);
+}
+
+unsigned ProcessId() { return static_cast<unsigned>(getpid()); }
+
+unsigned MixSeed(int32_t clockSeconds, unsigned processId) {
+  const unsigned clock = static_cast<unsigned>(clockSeconds) & 0xFFFFu;
+  return (clock ^ (processId * 2654435761u)) & 0x7FFFFFFFu;
 }
 
 void SetFreeSpaceOverride(uint32_t bytes) { gFreeSpaceOverride = bytes; }

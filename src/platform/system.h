@@ -15,6 +15,11 @@ void SeedRandom(unsigned seed);
 int NextRandom();
 // (r x n) / 32768 with r from NextRandom(): a random integer in 0..n-1.
 int ScaledRandom(int n);
+// The process id, which tells apart shows started in the same second.
+unsigned ProcessId();
+// A seed from the clock's low 16 bits with the process id mixed in. The
+// generator's output never sees bit 31 of its state, so neither does the mix.
+unsigned MixSeed(int32_t clockSeconds, unsigned processId);
 
 // GetFreeSpace(0) answers the kernel's available memory, or the override
 // (launcher --free-memory, tests) when one is set; 0 clears the override.

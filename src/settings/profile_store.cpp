@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/windows.h"
+#include "settings/run_settings.h"
 
 char gApplicationName[20];
 char gIniFileName[80];
@@ -42,6 +43,10 @@ bool ParseNumber(const char* text, long long low, long long high, long long* val
 
 int ProfileStore::ReadString(const char* name, const char* defaultText, char* out, ProfileTarget target) {
   if (target == IniFile) {
+    if (const char* given = RunSetting(name)) {
+      CopyCut(out, given);
+      return static_cast<int>(std::strlen(out));
+    }
     return GetPrivateProfileString(gApplicationName, name, defaultText, out, kBufferSize, gIniFileName);
   }
   char key[kBufferSize];
@@ -52,6 +57,7 @@ int ProfileStore::ReadString(const char* name, const char* defaultText, char* ou
 }
 
 int ProfileStore::WriteString(const char* name, const char* text, ProfileTarget target) {
+  if (target == IniFile && RunSetting(name)) return 1;  // the file keeps the user's value
   if (target == IniFile) return WritePrivateProfileString(gApplicationName, name, text, gIniFileName);
   char key[kBufferSize];
   std::snprintf(key, sizeof key, "%s%s", kLicenseKey, name);

@@ -20,6 +20,7 @@
 #include "shell/input_watch.h"
 #include "shell/program.h"
 #include "show/picture_list.h"
+#include "show/show_place.h"
 #include "show/show_output.h"
 
 int32_t LastShownTime = 0;
@@ -27,6 +28,7 @@ int32_t LastShownTime = 0;
 namespace {
 
 HDC (*dcSource)(HWND) = nullptr;
+bool resized = false;  // the window changed size since the last tick
 
 HDC WindowDc(HWND window) { return dcSource ? dcSource(window) : GetDC(window); }
 
@@ -128,8 +130,18 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) :
   LastShownTime = 0;
   ReadSaverOptions(&gSaverOptions);
   RootFolder = ShowRootFolder();
+  BeginShowPlace(RootFolder.c_str());
   gPictureList.ScanDirectory(HWindow, 5, RootFolder.c_str());
+  ResumeShowPlace(&gPictureList);
   if (gPictureList.Count() == 0) std::fprintf(stderr, "pivora: no pictures in %s\n", RootFolder.c_str());
+  resized = false;
+  OnMessage(WM_SIZE, &SaverWindow::WMSize);
+}
+
+// Only noted here: the size may change in the middle of a tick's drawing.
+LRESULT SaverWindow::WMSize(WPARAM, LPARAM) {
+  resized = true;
+  return 0;
 }
 
 void SaverWindow::GetWindowClass(WNDCLASS& windowClass) {
@@ -141,16 +153,23 @@ void SaverWindow::ShowTick() {
   // Without a store or mapper (no memory at start-up) the screen stays as it
   // is; input still ends the saver.
   if (!gPictureStore || !gDisplayMapper) return;
+  if (resized && LastShownTime != 0) {  // decode the shown picture again, for the new size
+    gPictureList.current = ShownPicture() - 1;
+    LastShownTime = 0;
+  }
+  resized = false;
   if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
   if (LastShownTime == 0) DecodeNext(HWindow);
+  NoteShownPicture(gPictureList.current);
   if (HDC dc = WindowDc(HWindow)) DrawPicture(dc);
   LastShownTime = CurrentTimeSeconds();
   DecodeNext(HWindow);
 }
 
-// A picture is on the screen and the next one waits for the delay to pass.
+// A picture is on the screen and the next one waits for the delay to pass;
+// a new size has the tick act at once.
 int32_t SaverWindow::DueSecond() {
-  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0) return 0;
+  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized) return 0;
   return LastShownTime + gSaverOptions.DelayTime;
 }
 

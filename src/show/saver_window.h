@@ -22,6 +22,7 @@ class SaverWindow : public SaverShellWindow {
   // Steps 4 to 12 of a tick on a device context it then releases; public
   // so that the drawing alone can be timed.
   void DrawPicture(HDC dc);
+  LRESULT WMSize(WPARAM wParam, LPARAM lParam);
 
   std::string RootFolder;  // where the walk started
 };

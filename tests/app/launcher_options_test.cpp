@@ -1,6 +1,8 @@
 // The launcher's options: defaults from the environment, values, errors,
-// and the rest of the arguments joined into the command line.
+// the saver hosts' window options, the settings given for one run, and the
+// rest of the arguments joined into the command line.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,8 +13,16 @@ namespace {
 
 const char* withDisplay(const char* name) { return std::strcmp(name, "DISPLAY") == 0 ? ":0" : nullptr; }
 const char* noDisplay(const char*) { return nullptr; }
+// xscreensaver gives its window in hex, xsecurelock in decimal.
 const char* saverDaemon(const char* name) {
+  if (std::strcmp(name, "DISPLAY") == 0) return ":0";
   return std::strcmp(name, "XSCREENSAVER_WINDOW") == 0 ? "0x1e00007" : nullptr;
+}
+const char* lockerDaemon(const char* name) {
+  return std::strcmp(name, "XSCREENSAVER_WINDOW") == 0 ? "31457287" : nullptr;
+}
+const char* brokenDaemon(const char* name) {
+  return std::strcmp(name, "XSCREENSAVER_WINDOW") == 0 ? "0x1e0000g" : nullptr;
 }
 
 struct OptionCase {
@@ -23,7 +33,15 @@ struct OptionCase {
   BackendKind backend;
   int depth, width, height, quitAfter;
   const char* commandLine;
+  unsigned long window = 0;  // x11: 0 is the root window
+  const char* settings = "";  // "Key=Value;" for each run setting, in order
 };
+
+std::string SettingsText(const LauncherOptions& options) {
+  std::string text;
+  for (const auto& [key, value] : options.settings) text += key + "=" + value + ";";
+  return text;
+}
 
 }  // namespace
 
@@ -47,7 +65,11 @@ TEST_P(LauncherOptionsTest, Parses) {
   EXPECT_EQ(options.height, c.height);
   EXPECT_EQ(options.quitAfter, c.quitAfter);
   EXPECT_EQ(options.commandLine, c.commandLine);
+  EXPECT_EQ(options.x11Window, c.window);
+  EXPECT_EQ(SettingsText(options), c.settings);
 }
+
+constexpr BackendKind X11 = BackendKind::X11;
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, LauncherOptionsTest,
@@ -59,12 +81,59 @@ INSTANTIATE_TEST_SUITE_P(
                    withDisplay, true, BackendKind::Headless, 8, 320, 240, 3, "/p 123"},
         OptionCase{"options_after_the_rest_stay", {"/s", "--depth=8"}, noDisplay, true, BackendKind::Headless, 24,
                    1024, 768, 0, "/s --depth=8"},
-        OptionCase{"window_id", {"-window-id", "0x42"}, noDisplay, true, BackendKind::X11, 24, 1024, 768, 0, ""},
-        OptionCase{"daemon_variable", {}, saverDaemon, true, BackendKind::X11, 24, 1024, 768, 0, ""},
+        OptionCase{"window_id", {"-window-id", "0x42"}, noDisplay, true, X11, 24, 1024, 768, 0, "", 0x42},
+        OptionCase{"window_id_decimal", {"--window-id", "66"}, noDisplay, true, X11, 24, 1024, 768, 0, "", 66},
+        OptionCase{"window_id_octal", {"--window-id=0102"}, noDisplay, true, X11, 24, 1024, 768, 0, "", 0102},
+        OptionCase{"daemon_variable", {}, saverDaemon, true, X11, 24, 1024, 768, 0, "", 0x1e00007},
+        OptionCase{"locker_variable_decimal", {}, lockerDaemon, true, X11, 24, 1024, 768, 0, "", 31457287},
+        // A saver host's -root means its own window, never the desktop behind it.
+        OptionCase{"root_in_host_window", {"--backend=x11", "-root", "/s"}, saverDaemon, true, X11, 24, 1024, 768,
+                   0, "/s", 0x1e00007},
+        OptionCase{"double_dash_root", {"--root"}, saverDaemon, true, X11, 24, 1024, 768, 0, "", 0x1e00007},
+        OptionCase{"root_without_host", {"--root"}, withDisplay, true, X11, 24, 1024, 768, 0, "", 0},
+        OptionCase{"later_window_id_wins", {"-root", "-window-id", "0x42"}, saverDaemon, true, X11, 24, 1024, 768,
+                   0, "", 0x42},
+        OptionCase{"later_root_wins", {"-window-id", "0x42", "--root"}, withDisplay, true, X11, 24, 1024, 768, 0,
+                   "", 0},
+        OptionCase{"explicit_backend_wins", {"--backend=sdl"}, saverDaemon, true, BackendKind::Sdl, 24, 1024, 768,
+                   0, "", 0x1e00007},
+        OptionCase{"run_settings",
+                   {"--root-directory=/media/photos", "--delay=0x1e", "--random", "--no-fit", "--comments",
+                    "--white-border", "--no-resume", "--no-random", "/s"},
+                   noDisplay, true, BackendKind::Headless, 24, 1024, 768, 0, "/s", 0,
+                   "RootDirectory=/media/photos;DelayTime=30;EnableRND=1;AutoScale=0;ShowComments=1;WhiteBorder=1;"
+                   "ResumeShow=0;EnableRND=0;"},
         OptionCase{"depth_2", {"--depth=2"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
         OptionCase{"backend_unknown", {"--backend=gl"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
         OptionCase{"size_without_x", {"--size=320"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
         OptionCase{"quit_after_zero", {"--quit-after=0"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
         OptionCase{"unknown_option", {"--fast"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
-        OptionCase{"window_id_missing", {"-window-id"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""}),
+        OptionCase{"window_id_missing", {"-window-id"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
+        OptionCase{"window_id_zero", {"-window-id", "0"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
+        OptionCase{"window_id_hex_zero", {"--window-id=0x0"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0,
+                   ""},
+        OptionCase{"window_id_garbage", {"--window-id", "12abc"}, noDisplay, false, BackendKind::Headless, 0, 0, 0,
+                   0, ""},
+        OptionCase{"window_id_negative", {"--window-id=-5"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0,
+                   ""},
+        OptionCase{"window_id_bad_octal", {"--window-id=09"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0,
+                   ""},
+        OptionCase{"window_id_too_large", {"--window-id=0x10000000000000000"}, noDisplay, false,
+                   BackendKind::Headless, 0, 0, 0, 0, ""},
+        OptionCase{"daemon_variable_garbage", {}, brokenDaemon, false, BackendKind::Headless, 0, 0, 0, 0, ""},
+        OptionCase{"delay_too_long", {"--delay=31"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
+        OptionCase{"delay_negative", {"--delay=-1"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
+        OptionCase{"root_directory_empty", {"--root-directory="}, noDisplay, false, BackendKind::Headless, 0, 0, 0,
+                   0, ""},
+        OptionCase{"random_with_value", {"--random=1"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LauncherVersion, AnsweredWithoutOtherWork) {
+  const char* argv[] = {"pivora", "--version"};
+  LauncherOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseLauncherOptions(2, argv, noDisplay, &options, &error)) << error;
+  EXPECT_TRUE(options.version);
+  EXPECT_STRNE(kProgramVersion, "");
+  EXPECT_STRNE(kProgramVersion, "unknown");
+}

@@ -49,3 +49,7 @@ void InjectButton(UINT message, int x, int y, WORD keys);
 // Foreground gained (true) or taken by another program (false).
 void InjectActivate(bool active);
 void SetHeadlessCursorPos(int x, int y);
+
+// ---- x11 ----------------------------------------------------------------------
+// Where the window drawn into lies on its screen, "WxH+X+Y"; empty before start.
+std::string X11WindowPlace();

@@ -45,6 +45,13 @@ int ReapOne(pid_t* reaped) {
 
 }  // namespace
 
+std::string AreaName(const RECT& area) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%dx%d+%d+%d", static_cast<int>(area.right - area.left),
+                static_cast<int>(area.bottom - area.top), static_cast<int>(area.left), static_cast<int>(area.top));
+  return text;
+}
+
 std::vector<RECT> DisplayMonitors() {
   std::vector<RECT> monitors;
   Display* display = XOpenDisplay(nullptr);

@@ -4,6 +4,7 @@
 // ends the others.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/windows.h"
@@ -11,6 +12,9 @@
 // The heads of the X display in screen pixels (right and bottom exclusive);
 // empty without a display or when it does not tell.
 std::vector<RECT> DisplayMonitors();
+
+// "WxH+X+Y" of an area of the screen, naming a monitor.
+std::string AreaName(const RECT& area);
 
 // Runs run(area) in one child process per monitor and waits. When the first
 // child ends, the others are told to end (SIGTERM); a SIGTERM, SIGINT, SIGHUP

@@ -1,16 +1,20 @@
-// The x11 embed backend for saver daemons: draws the framebuffer into a
-// window we are handed (or the root window) with XPutImage. The daemon
-// watches input itself and ends us with SIGTERM, which becomes WM_CLOSE.
+// The x11 host for saver hosts: draws the framebuffer into a window we are
+// handed (or the root window) with XPutImage and follows that window: a new
+// size remakes the display and lays the show out again, its destruction ends
+// the program quietly with status 0. The saver host watches input itself and
+// ends us with SIGTERM (see host_signals). On the root window of several
+// monitors each show draws into its own monitor's area of it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/backends/backends.h"
+#include "platform/backends/monitors.h"
 #include "platform/dialog/gtk_controls.h"
 #include "platform/gdi/display.h"
 
@@ -20,11 +24,16 @@ Display* xdisplay = nullptr;
 Window target = 0;
 XWindowAttributes attributes;
 GC gc = nullptr;
-volatile sig_atomic_t terminateRequested = 0;
+int displayDepth = 24;
+std::string windowPlace;
+bool targetGone = false;  // destroyed, or refused by the server
+RECT area{0, 0, 0, 0};    // one monitor's part of the root window, or empty: all of it
 
-void OnTerminate(int) {
-  terminateRequested = 1;
-  WakeMessageWait();
+// Errors come asynchronously, often about a window the host has just taken
+// away; one about ours means it is gone, the rest change nothing.
+int QuietError(Display*, XErrorEvent* error) {
+  if (error->resourceid == target) targetGone = true;
+  return 0;
 }
 
 int ShiftOf(unsigned long mask) {
@@ -44,7 +53,7 @@ unsigned long Channel(uint8_t value, unsigned long mask) {
 }
 
 void Present() {
-  if (!xdisplay) return;
+  if (!xdisplay || targetGone) return;
   const VirtualDisplay& display = TheDisplay();
   const std::vector<uint8_t> rgb = DisplayToRgb();
   Visual* visual = attributes.visual;
@@ -64,25 +73,38 @@ void Present() {
                     Channel(p[2], visual->blue_mask));
     }
   }
-  XPutImage(xdisplay, target, gc, image, 0, 0, 0, 0, display.width, display.height);
+  XPutImage(xdisplay, target, gc, image, 0, 0, area.left, area.top, display.width, display.height);
   XDestroyImage(image);
   XFlush(xdisplay);
 }
 
+// A new size remakes the display (black) and moves the show window over it;
+// the window's WM_SIZE has the picture laid out again.
+void FollowSize(int width, int height) {
+  if (area.right > area.left) return;  // a monitor keeps its size
+  const VirtualDisplay& display = TheDisplay();
+  if (width == display.width && height == display.height) return;
+  attributes.width = width;
+  attributes.height = height;
+  ConfigureDisplay(width, height, displayDepth);
+  HWND shown = InputTargetWindow();
+  if (shown && shown->onDisplay) MoveWindow(shown, 0, 0, width, height, TRUE);
+}
+
 void PumpEvents() {
-  while (xdisplay && XPending(xdisplay)) {
+  while (xdisplay && !targetGone && XPending(xdisplay)) {
     XEvent event;
     XNextEvent(xdisplay, &event);
+    if (event.xany.window != target) continue;
     if (event.type == Expose && event.xexpose.count == 0) Present();
+    if (event.type == ConfigureNotify) FollowSize(event.xconfigure.width, event.xconfigure.height);
+    if (event.type == DestroyNotify) targetGone = true;
   }
-  if (terminateRequested) {
-    terminateRequested = 0;
-    PostInputMessage(WM_CLOSE, 0, 0);
-  }
+  if (targetGone) PostInputMessage(WM_CLOSE, 0, 0);
 }
 
 void WaitEvents(int timeoutMs, int wakeFd) {
-  if (!xdisplay || XPending(xdisplay) || terminateRequested) return;
+  if (!xdisplay || XPending(xdisplay) || targetGone) return;
   pollfd fds[2] = {{ConnectionNumber(xdisplay), POLLIN, 0}, {wakeFd, POLLIN, 0}};
   poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
 }
@@ -91,39 +113,68 @@ BOOL CursorPos(POINT* point) {
   Window root = 0, child = 0;
   int rootX = 0, rootY = 0, x = 0, y = 0;
   unsigned int mask = 0;
-  if (!xdisplay || !XQueryPointer(xdisplay, target, &root, &child, &rootX, &rootY, &x, &y, &mask)) return FALSE;
-  *point = POINT{x, y};
+  if (!xdisplay || targetGone || !XQueryPointer(xdisplay, target, &root, &child, &rootX, &rootY, &x, &y, &mask))
+    return FALSE;
+  *point = POINT{x - area.left, y - area.top};
   return TRUE;
 }
 
+// The window's area on its root: one monitor of a saver host.
+std::string PlaceOf(Window window) {
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(xdisplay, window, attributes.root, 0, 0, &x, &y, &child);
+  return AreaName(RECT{x, y, x + attributes.width, y + attributes.height});
+}
+
+bool OpenTarget(const HostOptions& options) {
+  target = options.x11Root ? DefaultRootWindow(xdisplay) : static_cast<Window>(options.x11Window);
+  if (!XGetWindowAttributes(xdisplay, target, &attributes) || attributes.c_class != InputOutput ||
+      attributes.visual->c_class != TrueColor) {
+    std::fprintf(stderr, "pivora: cannot draw into window 0x%lx\n", static_cast<unsigned long>(target));
+    return false;
+  }
+  XSelectInput(xdisplay, target, ExposureMask | StructureNotifyMask);
+  gc = XCreateGC(xdisplay, target, 0, nullptr);
+  XSync(xdisplay, False);
+  if (targetGone) {  // gone between the look and the selection
+    std::fprintf(stderr, "pivora: window 0x%lx went away\n", static_cast<unsigned long>(target));
+    return false;
+  }
+  return true;
+}
+
 bool Start(const HostOptions& options) {
+  targetGone = false;
   xdisplay = XOpenDisplay(nullptr);
   if (!xdisplay) {
     std::fprintf(stderr, "pivora: cannot open the X display\n");
     return false;
   }
-  target = (options.x11Root || options.x11Window == 0) ? DefaultRootWindow(xdisplay)
-                                                       : static_cast<Window>(options.x11Window);
-  if (!XGetWindowAttributes(xdisplay, target, &attributes) || attributes.c_class != InputOutput ||
-      attributes.visual->c_class != TrueColor) {
-    std::fprintf(stderr, "pivora: cannot draw into window 0x%lx\n", static_cast<unsigned long>(target));
+  XSetErrorHandler(&QuietError);
+  if (!OpenTarget(options)) {
+    if (gc) XFreeGC(xdisplay, gc);
+    gc = nullptr;
     XCloseDisplay(xdisplay);
     xdisplay = nullptr;
     return false;
   }
-  XSelectInput(xdisplay, target, ExposureMask);
-  gc = XCreateGC(xdisplay, target, 0, nullptr);
+  displayDepth = options.depth;
+  area = options.x11Root ? options.area : RECT{0, 0, 0, 0};
+  if (area.right > area.left) {
+    windowPlace = AreaName(area);
+    ConfigureDisplay(area.right - area.left, area.bottom - area.top, options.depth);
+    return true;
+  }
+  windowPlace = PlaceOf(target);
   ConfigureDisplay(attributes.width, attributes.height, options.depth);
-  struct sigaction action{};
-  action.sa_handler = &OnTerminate;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
   return true;
 }
 
 int Stop() {
   if (!xdisplay) return 0;
   XFreeGC(xdisplay, gc);
+  gc = nullptr;
   XCloseDisplay(xdisplay);
   xdisplay = nullptr;
   return 0;
@@ -135,3 +186,4 @@ const Host x11 = {"x11", &Start, &Stop, Backend{"x11", &PumpEvents, &Present, &C
 }  // namespace
 
 const Host& X11Host() { return x11; }
+std::string X11WindowPlace() { return windowPlace; }

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# `cmake --install` of the build into a DESTDIR, under two prefixes: the
+# files land where the saver hosts and desktops look; the settings page
+# validates against the elements xscreensaver's settings tool reads and each
+# of its options is one the installed program takes; the desktop entry
+# validates; the manual page renders without a warning. Exit 77 (skip) when
+# a checking tool is missing.
+set -u
+BUILD=$(readlink -f "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+for tool in xmllint desktop-file-validate groff man; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+WORK=$(mktemp -d /tmp/pivora-install-XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+FAILED=0
+fail() { echo "FAIL: $*"; FAILED=1; }
+
+install_into() {  # DESTDIR PREFIX
+  DESTDIR=$1 cmake --install "$BUILD" --prefix "$2" >"$WORK/install.log" 2>&1 || {
+    cat "$WORK/install.log"
+    fail "cmake --install --prefix $2 failed"
+  }
+}
+
+for prefix in /usr /opt/pivora; do
+  dest=$WORK/dest$(echo "$prefix" | tr / _)
+  install_into "$dest" "$prefix"
+  root=$dest$prefix
+  [ -x "$root/bin/pivora" ] || fail "$prefix: no bin/pivora"
+  [ "$(readlink -f "$root/libexec/xscreensaver/pivora")" = "$(readlink -f "$root/bin/pivora")" ] ||
+    fail "$prefix: libexec/xscreensaver/pivora does not lead to bin/pivora"
+  for f in share/xscreensaver/config/pivora.xml share/applications/screensavers/pivora.desktop \
+           share/man/man6/pivora.6 share/icons/hicolor/32x32/apps/pivora.png \
+           share/icons/hicolor/128x128/apps/pivora.png; do
+    [ -s "$root/$f" ] || fail "$prefix: no $f"
+  done
+  # Nothing outside DESTDIR's prefix.
+  extra=$(cd "$dest" && find . -mindepth 1 -maxdepth 1 ! -name "$(echo "$prefix" | cut -d/ -f2)")
+  [ -z "$extra" ] || fail "$prefix: files outside the prefix: $extra"
+done
+
+root=$WORK/dest_usr/usr
+PIVORA=$root/bin/pivora
+version=$("$PIVORA" --version) || fail "--version failed"
+echo "installed: $version"
+
+# The settings page.
+page=$root/share/xscreensaver/config/pivora.xml
+xmllint --noout --dtdvalid "$HERE/xscreensaver_settings.dtd" "$page" || fail "pivora.xml does not validate"
+[ "$(xmllint --xpath 'string(/screensaver/@name)' "$page")" = pivora ] || fail "pivora.xml names another program"
+# Every argument it can put on the command line, % filled in as the tool does.
+args=$(xmllint --xpath '//@arg | //@arg-set | //@arg-unset' "$page" | sed -E 's/^ *[a-z-]+="([^"]*)"$/\1/')
+[ -n "$args" ] || fail "pivora.xml gives no options"
+while read -r arg; do
+  [ -n "$arg" ] || continue
+  filled=${arg//%/3}
+  [ "$arg" = "--root-directory=%" ] && filled="--root-directory=/tmp"
+  out=$("$PIVORA" "$filled" --version 2>&1) || fail "the program refuses \"$filled\": $out"
+done <<<"$args"
+echo "$args" | grep -qx -- '--root' || fail "pivora.xml does not run the program with --root"
+
+# The desktop entry.
+entry=$root/share/applications/screensavers/pivora.desktop
+desktop-file-validate "$entry" || fail "pivora.desktop does not validate"
+grep -qx 'TryExec=pivora' "$entry" || fail "pivora.desktop: TryExec is not the program"
+
+# The manual page: no warnings from groff or man, the version of the program.
+page6=$root/share/man/man6/pivora.6
+warnings=$(LC_ALL=C.UTF-8 groff -ww -z -man -Tutf8 "$page6" 2>&1)
+[ -z "$warnings" ] || fail "groff warns: $warnings"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page6" 2>&1 >"$WORK/man.txt")
+[ -z "$warnings" ] || fail "man warns: $warnings"
+for heading in OPTIONS FILES ENVIRONMENT "EXIT STATUS"; do
+  grep -q "^$heading" "$WORK/man.txt" || fail "the manual page has no $heading"
+done
+grep -q "Pivora ${version#pivora }" "$WORK/man.txt" || fail "the manual page is not for $version"
+
+[ "$FAILED" -eq 0 ] && echo "PASS"
+exit "$FAILED"
