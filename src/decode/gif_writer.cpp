@@ -148,13 +148,14 @@ bool GifWriterColourMap(GifWriter* w, int colours, const uint8_t* const* colourM
 // slot the search ended on, or a fresh dictionary starts when it is full.
 bool GifWriterRows(GifWriter* w, const uint8_t* const* rows, int count) {
   uint32_t* slots = w->dictionary.slots;
+  const int width = w->width;
   Coder c = Load(w);
   int pending = w->pending;
   for (int r = 0; r < count; ++r) {
     const uint8_t* row = rows[r];
     int x = 0;
-    if (pending < 0 && w->width > 0) pending = row[x++];
-    for (; x < w->width; ++x) {
+    if (pending < 0 && width > 0) pending = row[x++];
+    for (; x < width; ++x) {
       const int p = row[x];
       uint32_t slot = 0;
       const int code = Lookup(slots, pending, p, &slot);
