@@ -3,6 +3,7 @@
 // least significant bit first into 255-byte sub-blocks.
 #include "decode/gif_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -47,24 +48,31 @@ void FlushBlock(GifWriter* w, int length) {
 }
 
 // A full sub-block is written out; the bytes past it, the partly filled one
-// included, start the next.
-[[gnu::noinline]] void SpillBlock(GifWriter* w, Coder& c) {
+// included, start the next. Gives the new length.
+[[gnu::noinline]] int SpillBlock(GifWriter* w, int length) {
   FlushBlock(w, 255);
   std::memcpy(w->block, w->block + 255, 8);
-  c.blockLength -= 255;
+  return length - 255;
 }
 
-// Places a code above the bits already held and moves the whole bytes into
-// the sub-block in one 8-byte store.
-inline void WriteCode(GifWriter* w, Coder& c, int code) {
+// Places size bits of code above the bits already held and moves the whole
+// bytes into the sub-block in one 8-byte store. A size of 0 stores the same
+// bytes again and changes nothing.
+inline void PutBits(GifWriter* w, Coder& c, uint32_t code, int size) {
   const uint64_t acc = c.accumulator | static_cast<uint64_t>(code) << c.accumulatedBits;
-  const int bits = c.accumulatedBits + c.codeWidth, whole = bits >> 3;
+  const int bits = c.accumulatedBits + size, whole = bits >> 3;
   uint8_t* out = w->block + c.blockLength;
   for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(acc >> (8 * i));
   c.blockLength += whole;
   c.accumulator = acc >> (8 * whole);
   c.accumulatedBits = bits & 7;
-  if (c.blockLength >= 255) SpillBlock(w, c);
+  if (c.blockLength >= 255) c.blockLength = SpillBlock(w, c.blockLength);
+}
+
+// The width grows after the code that the decoder reads before it adds the
+// entry that needs the wider codes.
+inline void WriteCode(GifWriter* w, Coder& c, int code) {
+  PutBits(w, c, static_cast<uint32_t>(code), c.codeWidth);
   if (c.nextCode > (1 << c.codeWidth) - 1 && c.codeWidth < 12) ++c.codeWidth;
 }
 
@@ -76,23 +84,12 @@ void ClearDictionary(GifWriter* w, Coder& c) {
 // Any exact search gives the same codes. This one keeps the step from a
 // found code to the next search short: the pixel's share of the slot number
 // is worked out aside, the code's is a shift, and the two meet in an xor.
-// Probing is linear, one load a step. Gives the code found, or 0 with *slot
-// the empty slot reached.
+// Probing is linear.
 inline uint32_t PixelSpread(int p) { return (static_cast<uint32_t>(p) * 0x9E3779B1u) >> 18; }
 
-inline int Lookup(const uint32_t* slots, int pending, int p, uint32_t* slot) {
-  const uint32_t key = static_cast<uint32_t>(pending) << 8 | static_cast<uint32_t>(p);
-  uint32_t s = static_cast<uint32_t>(pending) << 2 ^ PixelSpread(p);
-  for (;;) {
-    const uint32_t word = slots[s];
-    if (word == 0) {
-      *slot = s;
-      return 0;
-    }
-    if ((word >> 12) == key) return static_cast<int>(word & 0xFFF);
-    s = (s + 1) & (kGifDictionarySlots - 1);
-  }
-}
+// Past this next code a string's end is no longer the plain case: the code
+// width grows or the dictionary is full.
+int PlainLimit(const Coder& c) { return c.codeWidth < 12 ? (1 << c.codeWidth) - 1 : kGifMaxCodes - 1; }
 
 }  // namespace
 
@@ -146,10 +143,14 @@ bool GifWriterColourMap(GifWriter* w, int colours, const uint8_t* const* colourM
 // A string ends where the pending code and the next pixel are not in the
 // dictionary: its code goes out and (pending, pixel) is entered in the empty
 // slot the search ended on, or a fresh dictionary starts when it is full.
+// Whether a string ends is as good as random from pixel to pixel, so the
+// common case runs without a branch on it: a string that goes on writes a
+// code of no bits and stores its slot's word back unchanged.
 bool GifWriterRows(GifWriter* w, const uint8_t* const* rows, int count) {
   uint32_t* slots = w->dictionary.slots;
   const int width = w->width;
   Coder c = Load(w);
+  int limit = PlainLimit(c);
   int pending = w->pending;
   for (int r = 0; r < count; ++r) {
     const uint8_t* row = rows[r];
@@ -157,21 +158,32 @@ bool GifWriterRows(GifWriter* w, const uint8_t* const* rows, int count) {
     if (pending < 0 && width > 0) pending = row[x++];
     for (; x < width; ++x) {
       const int p = row[x];
-      uint32_t slot = 0;
-      const int code = Lookup(slots, pending, p, &slot);
-      if (code != 0) {
-        pending = code;
-        continue;
+      const uint32_t key = static_cast<uint32_t>(pending) << 8 | static_cast<uint32_t>(p);
+      uint32_t s = static_cast<uint32_t>(pending) << 2 ^ PixelSpread(p);
+      uint32_t word = slots[s];
+      // Stops at an empty slot or the key's own: one branch, taken only on a collision.
+      while (std::min(word, (word >> 12) ^ key) != 0) {
+        s = (s + 1) & (kGifDictionarySlots - 1);
+        word = slots[s];
       }
-      WriteCode(w, c, pending);
-      if (c.nextCode < kGifMaxCodes) {
-        slots[slot] = static_cast<uint32_t>(pending << 20 | p << 12 | c.nextCode++);
+      const bool ends = word == 0;
+      const uint32_t all = 0u - static_cast<uint32_t>(ends);
+      PutBits(w, c, static_cast<uint32_t>(pending) & all, c.codeWidth & static_cast<int>(all));
+      if (ends & (c.nextCode > limit)) {
+        if (c.nextCode > (1 << c.codeWidth) - 1 && c.codeWidth < 12) ++c.codeWidth;
+        if (c.nextCode < kGifMaxCodes) {
+          slots[s] = key << 12 | static_cast<uint32_t>(c.nextCode++);
+        } else {
+          WriteCode(w, c, w->clearCode);
+          ClearDictionary(w, c);
+          c.codeWidth = w->minCodeSize + 1;
+        }
+        limit = PlainLimit(c);
       } else {
-        WriteCode(w, c, w->clearCode);
-        ClearDictionary(w, c);
-        c.codeWidth = w->minCodeSize + 1;
+        slots[s] = word | (all & (key << 12 | static_cast<uint32_t>(c.nextCode)));
+        c.nextCode += static_cast<int>(all & 1);
       }
-      pending = p;
+      pending = static_cast<int>((static_cast<uint32_t>(p) & all) | (word & 0xFFF));
     }
   }
   w->pending = pending;
