@@ -146,8 +146,7 @@ void BM_GiflibEncoder(benchmark::State& state) {
 
 void BM_PivoraGifEncoder(benchmark::State& state) {
   const std::vector<uint8_t>& pixels = Indexed();
-  static uint16_t codes[kGifHashSlots], prefixes[kGifHashSlots];
-  static uint8_t extensions[kGifHashSlots];
+  static uint32_t slots[kGifDictionarySlots];
   std::vector<uint8_t> map(256);
   for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);
   const uint8_t* colourMap[3] = {map.data(), map.data(), map.data()};
@@ -156,7 +155,7 @@ void BM_PivoraGifEncoder(benchmark::State& state) {
   for (auto _ : state) {
     FILE* f = fopen("/dev/null", "wb");
     GifWriter writer;
-    GifWriterStart(&writer, f, kWidth, kHeight, GifDictionary{codes, prefixes, extensions});
+    GifWriterStart(&writer, f, kWidth, kHeight, GifDictionary{slots});
     GifWriterColourMap(&writer, 256, colourMap, false);
     GifWriterRows(&writer, rows.data(), kHeight);
     GifWriterEnd(&writer);

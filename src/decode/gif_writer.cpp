@@ -3,6 +3,7 @@
 // least significant bit first into 255-byte sub-blocks.
 #include "decode/gif_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -19,79 +20,76 @@ int BitsForColours(int colours) {
   return bits;
 }
 
-void FlushBlock(GifWriter* w) {
-  if (w->blockLength == 0) return;
-  uint8_t length = static_cast<uint8_t>(w->blockLength);
-  if (fwrite(&length, 1, 1, w->file) != 1 ||
-      fwrite(w->block, 1, static_cast<size_t>(w->blockLength), w->file) != static_cast<size_t>(w->blockLength))
+// The encoder's running state. GifWriterRows keeps a copy in registers and
+// hands it back to the writer record when it returns.
+struct Coder {
+  uint64_t accumulator;
+  int accumulatedBits, codeWidth, nextCode, blockLength;
+};
+
+Coder Load(const GifWriter* w) {
+  return Coder{w->accumulator, w->accumulatedBits, w->codeWidth, w->nextCode, w->blockLength};
+}
+
+void Keep(GifWriter* w, const Coder& c) {
+  w->accumulator = c.accumulator;
+  w->accumulatedBits = c.accumulatedBits;
+  w->codeWidth = c.codeWidth;
+  w->nextCode = c.nextCode;
+  w->blockLength = c.blockLength;
+}
+
+void FlushBlock(GifWriter* w, int length) {
+  if (length == 0) return;
+  const uint8_t byte = static_cast<uint8_t>(length);
+  if (fwrite(&byte, 1, 1, w->file) != 1 ||
+      fwrite(w->block, 1, static_cast<size_t>(length), w->file) != static_cast<size_t>(length))
     w->failed = true;
-  w->blockLength = 0;
 }
 
-void PutByte(GifWriter* w, uint8_t byte) {
-  w->block[w->blockLength++] = byte;
-  if (w->blockLength == 255) FlushBlock(w);
+// A full sub-block is written out; the bytes past it, the partly filled one
+// included, start the next. Gives the new length.
+[[gnu::noinline]] int SpillBlock(GifWriter* w, int length) {
+  FlushBlock(w, 255);
+  std::memcpy(w->block, w->block + 255, 8);
+  return length - 255;
 }
 
-// Places a code above the bits already held and moves the whole bytes into
-// the sub-block in one 8-byte store; a full sub-block is written out and the
-// byte or two past it start the next.
-inline void WriteCode(GifWriter* w, int code) {
-  uint64_t acc = w->accumulator | static_cast<uint64_t>(code) << w->accumulatedBits;
-  const int bits = w->accumulatedBits + w->codeWidth, whole = bits >> 3;
-  uint8_t* out = w->block + w->blockLength;
+// Places size bits of code above the bits already held and moves the whole
+// bytes into the sub-block in one 8-byte store. A size of 0 stores the same
+// bytes again and changes nothing.
+inline void PutBits(GifWriter* w, Coder& c, uint32_t code, int size) {
+  const uint64_t acc = c.accumulator | static_cast<uint64_t>(code) << c.accumulatedBits;
+  const int bits = c.accumulatedBits + size, whole = bits >> 3;
+  uint8_t* out = w->block + c.blockLength;
   for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(acc >> (8 * i));
-  w->blockLength += whole;
-  w->accumulator = acc >> (8 * whole);
-  w->accumulatedBits = bits & 7;
-  if (w->blockLength >= 255) {
-    const int over = w->blockLength - 255;
-    w->blockLength = 255;
-    FlushBlock(w);
-    std::memcpy(w->block, w->block + 255, static_cast<size_t>(over));
-    w->blockLength = over;
-  }
-  if (w->nextCode > (1 << w->codeWidth) - 1 && w->codeWidth < 12) ++w->codeWidth;
+  c.blockLength += whole;
+  c.accumulator = acc >> (8 * whole);
+  c.accumulatedBits = bits & 7;
+  if (c.blockLength >= 255) c.blockLength = SpillBlock(w, c.blockLength);
 }
 
-void ClearDictionary(GifWriter* w) {
-  memset(w->dictionary.codes, 0, kGifHashSlots * sizeof(uint16_t));
-  w->nextCode = w->clearCode + 2;
+// The width grows after the code that the decoder reads before it adds the
+// entry that needs the wider codes.
+inline void WriteCode(GifWriter* w, Coder& c, int code) {
+  PutBits(w, c, static_cast<uint32_t>(code), c.codeWidth);
+  if (c.nextCode > (1 << c.codeWidth) - 1 && c.codeWidth < 12) ++c.codeWidth;
 }
 
-// The slot of (pending, p) and the probe sequence from it: the dictionary's
-// fixed layout. Gives the code found, or 0 with *slot the empty slot reached.
-inline int Lookup(const GifDictionary& d, int pending, int p, int* slot) {
-  int s = p * 16 + pending;
-  if (s >= kGifHashSlots) s -= kGifHashSlots;
-  const int step = s == 0 ? 1 : kGifHashSlots - s;
-  for (;;) {
-    const int code = d.codes[s];
-    if (code == 0 || (d.prefixes[s] == pending && d.pixels[s] == p)) {
-      *slot = s;
-      return code;
-    }
-    s -= step;
-    if (s < 0) s += kGifHashSlots;
-  }
+void ClearDictionary(GifWriter* w, Coder& c) {
+  memset(w->dictionary.slots, 0, kGifDictionarySlots * sizeof(uint32_t));
+  c.nextCode = w->clearCode + 2;
 }
 
-// Emits the pending string, which p does not extend, and enters (pending, p) in
-// the empty slot the search ended on, or starts a fresh dictionary when full.
-void EndString(GifWriter* w, int slot, int p) {
-  WriteCode(w, w->pending);
-  GifDictionary& d = w->dictionary;
-  if (w->nextCode < kGifMaxCodes) {
-    d.codes[slot] = static_cast<uint16_t>(w->nextCode++);
-    d.prefixes[slot] = static_cast<uint16_t>(w->pending);
-    d.pixels[slot] = static_cast<uint8_t>(p);
-  } else {
-    WriteCode(w, w->clearCode);
-    ClearDictionary(w);
-    w->codeWidth = w->minCodeSize + 1;
-  }
-  w->pending = p;
-}
+// Any exact search gives the same codes. This one keeps the step from a
+// found code to the next search short: the pixel's share of the slot number
+// is worked out aside, the code's is a shift, and the two meet in an xor.
+// Probing is linear.
+inline uint32_t PixelSpread(int p) { return (static_cast<uint32_t>(p) * 0x9E3779B1u) >> 18; }
+
+// Past this next code a string's end is no longer the plain case: the code
+// width grows or the dictionary is full.
+int PlainLimit(const Coder& c) { return c.codeWidth < 12 ? (1 << c.codeWidth) - 1 : kGifMaxCodes - 1; }
 
 }  // namespace
 
@@ -135,45 +133,76 @@ bool GifWriterColourMap(GifWriter* w, int colours, const uint8_t* const* colourM
   w->endCode = w->clearCode + 1;
   w->codeWidth = w->minCodeSize + 1;
   w->pending = -1;
-  ClearDictionary(w);
-  WriteCode(w, w->clearCode);
+  Coder c = Load(w);
+  ClearDictionary(w, c);
+  WriteCode(w, c, w->clearCode);
+  Keep(w, c);
   return !w->failed;
 }
 
-// The pending code stays in a register along a row; the writer record is
-// touched only when a string ends.
+// A string ends where the pending code and the next pixel are not in the
+// dictionary: its code goes out and (pending, pixel) is entered in the empty
+// slot the search ended on, or a fresh dictionary starts when it is full.
+// Whether a string ends is as good as random from pixel to pixel, so the
+// common case runs without a branch on it: a string that goes on writes a
+// code of no bits and stores its slot's word back unchanged.
 bool GifWriterRows(GifWriter* w, const uint8_t* const* rows, int count) {
+  uint32_t* slots = w->dictionary.slots;
+  const int width = w->width;
+  Coder c = Load(w);
+  int limit = PlainLimit(c);
+  int pending = w->pending;
   for (int r = 0; r < count; ++r) {
     const uint8_t* row = rows[r];
     int x = 0;
-    if (w->pending < 0 && w->width > 0) w->pending = row[x++];
-    int pending = w->pending;
-    for (; x < w->width; ++x) {
+    if (pending < 0 && width > 0) pending = row[x++];
+    for (; x < width; ++x) {
       const int p = row[x];
-      int slot;
-      const int code = Lookup(w->dictionary, pending, p, &slot);
-      if (code != 0) {
-        pending = code;
-        continue;
+      const uint32_t key = static_cast<uint32_t>(pending) << 8 | static_cast<uint32_t>(p);
+      uint32_t s = static_cast<uint32_t>(pending) << 2 ^ PixelSpread(p);
+      uint32_t word = slots[s];
+      // Stops at an empty slot or the key's own: one branch, taken only on a collision.
+      while (std::min(word, (word >> 12) ^ key) != 0) {
+        s = (s + 1) & (kGifDictionarySlots - 1);
+        word = slots[s];
       }
-      w->pending = pending;
-      EndString(w, slot, p);
-      pending = p;
+      const bool ends = word == 0;
+      const uint32_t all = 0u - static_cast<uint32_t>(ends);
+      PutBits(w, c, static_cast<uint32_t>(pending) & all, c.codeWidth & static_cast<int>(all));
+      if (ends & (c.nextCode > limit)) {
+        if (c.nextCode > (1 << c.codeWidth) - 1 && c.codeWidth < 12) ++c.codeWidth;
+        if (c.nextCode < kGifMaxCodes) {
+          slots[s] = key << 12 | static_cast<uint32_t>(c.nextCode++);
+        } else {
+          WriteCode(w, c, w->clearCode);
+          ClearDictionary(w, c);
+          c.codeWidth = w->minCodeSize + 1;
+        }
+        limit = PlainLimit(c);
+      } else {
+        slots[s] = word | (all & (key << 12 | static_cast<uint32_t>(c.nextCode)));
+        c.nextCode += static_cast<int>(all & 1);
+      }
+      pending = static_cast<int>((static_cast<uint32_t>(p) & all) | (word & 0xFFF));
     }
-    w->pending = pending;
   }
+  w->pending = pending;
+  Keep(w, c);
   return !w->failed;
 }
 
+// The last code's leftover bits, if any, are already in the byte after the
+// sub-block's whole ones.
 bool GifWriterEnd(GifWriter* w) {
-  if (w->pending >= 0) WriteCode(w, w->pending);
-  WriteCode(w, w->endCode);
-  if (w->accumulatedBits > 0) {
-    PutByte(w, static_cast<uint8_t>(w->accumulator & 0xFF));
-    w->accumulator = 0;
-    w->accumulatedBits = 0;
-  }
-  FlushBlock(w);
+  Coder c = Load(w);
+  if (w->pending >= 0) WriteCode(w, c, w->pending);
+  WriteCode(w, c, w->endCode);
+  if (c.accumulatedBits > 0) ++c.blockLength;
+  FlushBlock(w, c.blockLength);
+  c.accumulator = 0;
+  c.accumulatedBits = 0;
+  c.blockLength = 0;
+  Keep(w, c);
   const uint8_t tail[2] = {0, 0x3B};
   if (fwrite(tail, 1, 2, w->file) != 2) w->failed = true;
   if (fflush(w->file) != 0 || ferror(w->file)) w->failed = true;

@@ -1,19 +1,19 @@
 // The GIF87a copy writer: one image with a global colour table and an LZW
-// encoder of our own (5,003-slot hash dictionary, 255-byte sub-blocks, one clear
-// code whenever the 4,096 codes are used up). Steps return false on a write error.
+// encoder of our own (255-byte sub-blocks, one clear code whenever the 4,096
+// codes are used up). Steps return false on a write error.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-enum : int { kGifHashSlots = 5003, kGifMaxCodes = 4096 };
+enum : int { kGifDictionarySlots = 16384, kGifMaxCodes = 4096 };
 
-// The dictionary's three columns, 10,006 + 10,006 + 5,003 bytes; the caller
-// owns them (the JPEG reader takes them from the library's image pool).
+// The dictionary: kGifDictionarySlots words (64 KB) the caller owns (the JPEG
+// reader takes them from the library's image pool). A word holds an entry's
+// pending code and pixel over its own code, (pending << 8 | pixel) << 12 | code;
+// 0 is an empty slot, as no entry's code is 0.
 struct GifDictionary {
-  uint16_t* codes;     // 0: empty slot
-  uint16_t* prefixes;  // the pending code of the entry
-  uint8_t* pixels;     // the pixel that extends it
+  uint32_t* slots;
 };
 
 struct GifWriter {

@@ -58,9 +58,7 @@ void OutputStart(j_decompress_ptr cinfo, bool fullColour) {
   state.nextRow = 0;
   if (!state.copy.file) return;
   GifDictionary dictionary;
-  dictionary.codes = static_cast<uint16_t*>(ImageAlloc(cinfo, kGifHashSlots * sizeof(uint16_t)));
-  dictionary.prefixes = static_cast<uint16_t*>(ImageAlloc(cinfo, kGifHashSlots * sizeof(uint16_t)));
-  dictionary.pixels = static_cast<uint8_t*>(ImageAlloc(cinfo, kGifHashSlots));
+  dictionary.slots = static_cast<uint32_t*>(ImageAlloc(cinfo, kGifDictionarySlots * sizeof(uint32_t)));
   GifWriterStart(&state.gif, state.copy.file, static_cast<int>(cinfo->output_width),
                  static_cast<int>(cinfo->output_height), dictionary);
 }

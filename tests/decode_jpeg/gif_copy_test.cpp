@@ -18,8 +18,7 @@ namespace {
 // Writes a whole copy of an indexed picture through the writer's four steps.
 std::vector<uint8_t> WriteCopy(int width, int height, int colours, const std::vector<uint8_t>& pixels,
                                bool grey = false) {
-  static uint16_t codes[kGifHashSlots], prefixes[kGifHashSlots];
-  static uint8_t extensions[kGifHashSlots];
+  static uint32_t slots[kGifDictionarySlots];
   std::vector<uint8_t> maps[3] = {std::vector<uint8_t>(256), std::vector<uint8_t>(256), std::vector<uint8_t>(256)};
   for (int i = 0; i < colours; ++i) {
     maps[0][i] = static_cast<uint8_t>(i * 7 + 1);
@@ -29,7 +28,7 @@ std::vector<uint8_t> WriteCopy(int width, int height, int colours, const std::ve
   const uint8_t* colourMap[3] = {maps[0].data(), maps[1].data(), maps[2].data()};
   FILE* file = tmpfile();
   GifWriter writer;
-  GifWriterStart(&writer, file, width, height, GifDictionary{codes, prefixes, extensions});
+  GifWriterStart(&writer, file, width, height, GifDictionary{slots});
   EXPECT_TRUE(GifWriterColourMap(&writer, colours, colourMap, grey));
   std::vector<const uint8_t*> rows;
   for (int y = 0; y < height; ++y) rows.push_back(pixels.data() + static_cast<size_t>(y) * width);

@@ -1,6 +1,7 @@
 // Rectangle fills and bit-block copies between the display and device
 // bitmaps, converting between formats where the two sides differ.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/display.h"
@@ -56,6 +57,24 @@ void ConvertRow(const Conversion& c, const Surface& s, const Surface& d, std::ve
   }
 }
 
+// A row between surfaces of one format where both spans start on a byte:
+// the whole bytes move at once and the part byte at the end, if any, is
+// merged under a mask (pixels lie most significant bits first). The last
+// source byte is read first, as the source may be the destination.
+void CopyRowBytes(const Surface& s, int xSrc, int ySrc, Surface& d, int x, int y, int width) {
+  const int64_t bits = int64_t(width) * s.depth;
+  const uint8_t* from = s.bits + size_t(ySrc) * size_t(s.stride) + size_t(int64_t(xSrc) * s.depth / 8);
+  uint8_t* to = d.bits + size_t(y) * size_t(d.stride) + size_t(int64_t(x) * d.depth / 8);
+  const size_t whole = size_t(bits / 8);
+  const int rest = int(bits % 8);
+  const uint8_t last = rest ? from[whole] : 0;
+  std::memmove(to, from, whole);
+  if (rest) {
+    const uint8_t mask = uint8_t(0xFF00 >> rest);
+    to[whole] = uint8_t((to[whole] & ~mask) | (last & mask));
+  }
+}
+
 }  // namespace
 
 void FillSurface(Surface& s, const RECT& rect, COLORREF colour) {
@@ -90,9 +109,15 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
   const Conversion conversion = ConversionFor(dest, d, src, s);
   // Same framebuffer moving down: copy from the bottom so no row is read after it is overwritten.
   const bool upward = s.bits == d.bits && ySrc < y;
-  std::vector<uint32_t> row(static_cast<size_t>(width));
+  const bool byBytes = conversion.kind == Conversion::Same && (int64_t(xSrc) * s.depth) % 8 == 0 &&
+                       (int64_t(x) * d.depth) % 8 == 0;
+  std::vector<uint32_t> row(byBytes ? 0 : static_cast<size_t>(width));
   for (int i = 0; i < height; ++i) {
     int r = upward ? height - 1 - i : i;
+    if (byBytes) {
+      CopyRowBytes(s, xSrc, ySrc + r, d, x, y + r, width);
+      continue;
+    }
     for (int k = 0; k < width; ++k) row[k] = s.format->get(s, xSrc + k, ySrc + r);
     ConvertRow(conversion, s, d, row);
     d.format->putValues(d, x, y + r, row.data(), width);

@@ -45,6 +45,27 @@ void Put1(uint8_t* row, int x, uint32_t v) {
   uint8_t mask = uint8_t(0x80 >> (x & 7));
   row[x >> 3] = v ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
 }
+// Pixels up to the first byte boundary and after the last go one by one; the
+// bytes between are written whole.
+void PutValueRow1(Surface& s, int x, int y, const uint32_t* values, int count) {
+  uint8_t* row = At(s, y);
+  int i = 0;
+  for (; i < count && ((x + i) & 7) != 0; ++i) Put1(row, x + i, values[i]);
+  for (; i + 8 <= count; i += 8) {
+    unsigned byte = 0;
+    for (int k = 0; k < 8; ++k) byte = byte << 1 | (values[i + k] != 0 ? 1u : 0u);
+    row[(x + i) >> 3] = uint8_t(byte);
+  }
+  for (; i < count; ++i) Put1(row, x + i, values[i]);
+}
+void FillSpan1(Surface& s, int x, int y, int count, uint32_t value) {
+  uint8_t* row = At(s, y);
+  int i = 0;
+  for (; i < count && ((x + i) & 7) != 0; ++i) Put1(row, x + i, value);
+  const int bytes = (count - i) >> 3;
+  std::memset(row + ((x + i) >> 3), value ? 0xFF : 0, size_t(bytes));
+  for (i += bytes * 8; i < count; ++i) Put1(row, x + i, value);
+}
 uint32_t Get1(const Surface& s, int x, int y) { return (At(s, y)[x >> 3] >> (7 - (x & 7))) & 1; }
 uint32_t FromRgb1(COLORREF c) { return RedOf(c) + GreenOf(c) + BlueOf(c) > 382 ? 1 : 0; }
 COLORREF ToRgb1(uint32_t v) { return v ? RGB(255, 255, 255) : RGB(0, 0, 0); }
@@ -119,7 +140,7 @@ void PutBgr24(Surface& s, int x, int y, const uint8_t* bgr, int count) {
 }
 
 const PixelFormat kFormats[] = {
-    {1, FromRgb1, ToRgb1, Get1, PutValueRow<Put1>, PutBgrRow<Put1, FromRgb1>, FillSpan<Put1>},
+    {1, FromRgb1, ToRgb1, Get1, PutValueRow1, PutBgrRow<Put1, FromRgb1>, FillSpan1},
     {4, FromRgb4, ToRgb4, Get4, PutValueRow<Put4>, PutBgrRow<Put4, FromRgb4>, FillSpan<Put4>},
     {8, FromRgb8, ToRgb8, Get8, PutValueRow<Put8>, PutBgrRow<Put8, FromRgb8>, FillSpan<Put8>},
     {16, FromRgb16, ToRgb16, Get16, PutValueRow<Put16>, PutBgr16, FillSpan<Put16>},
