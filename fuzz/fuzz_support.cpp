@@ -2,34 +2,54 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "decode/decode.h"
 #include "picture/picture_store.h"
+#include "platform/memory_file.h"
 #include "platform/system.h"
 
 namespace {
 
+// The store's budget is three quarters of this (48 KB), far below its
+// 4,000,000-byte cap: each input allocates and clears few rows, and pictures
+// past 128 x 128 (three bytes a pixel) or 221 x 221 (one) take the
+// sub-sampling paths. The JPEG library gets it as its memory limit too.
+constexpr uint32_t kFreeMemory = 64u << 10;
+// Every pixel of the window is fetched, so it is small; odd sides keep the
+// scale ratios from dividing evenly.
+constexpr int16_t kWindowWidth = 79, kWindowHeight = 59;
+constexpr char kPictureName[] = "PICTURE";
+
 PictureStore* Store() {
   static PictureStore* store = [] {
     FuzzHome();
-    SetFreeSpaceOverride(64u << 20);
+    SetFreeSpaceOverride(kFreeMemory);
     gPictureStore = PictureStore::Create();
     return gPictureStore;
   }();
   return store;
 }
 
-std::string TempPath() {
-  static std::string path = [] {
-    char name[] = "/tmp/pivora-fuzz-input-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
+// An empty file that the driver's search finds; the platform serves the
+// input's bytes in its place. A GIF copy is written beside it, on tmpfs.
+const std::string& PicturePath() {
+  static const std::string path = [] {
+    WriteHomeFile(kPictureName, nullptr, 0);
+    return std::string(FuzzHome()) + "/" + kPictureName;
   }();
   return path;
+}
+
+// Reads every stored row through memcpy, which the sanitizer checks as one
+// range: a row shorter than the picture's width, or freed, is caught.
+void SweepStoredRows(const PictureStore& store) {
+  static uint8_t copy[kMaxRowBytes];
+  const size_t rowBytes = static_cast<size_t>(store.width) * store.bytesPerPixel;
+  if (rowBytes > sizeof copy) __builtin_trap();
+  for (int y = 0; y < store.height; ++y) std::memcpy(copy, store.rows[y], rowBytes);
 }
 
 }  // namespace
@@ -50,7 +70,7 @@ const char* FuzzHome() {
 void WriteHomeFile(const char* name, const uint8_t* data, size_t size) {
   FILE* f = fopen((std::string(FuzzHome()) + "/" + name).c_str(), "wb");
   if (!f) __builtin_trap();
-  fwrite(data, 1, size, f);
+  if (size) fwrite(data, 1, size, f);
   fclose(f);
 }
 
@@ -73,24 +93,24 @@ Settings FuzzDefaultSettings() {
 
 int FuzzDecode(const uint8_t* data, size_t size, const Settings& settings) {
   PictureStore* store = Store();
-  const std::string path = TempPath();
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
-  int result = DecodePicture(path.c_str(), store, nullptr, &settings);
-  store->Layout(641, 481, 96, 96, 0, 1, 1, 0);
-  static uint8_t row[18000];
+  const std::string& path = PicturePath();
+  SetMemoryFile(path, data, size);
+  const int result = DecodePicture(path.c_str(), store, nullptr, &settings);
+  SweepStoredRows(*store);
+  store->Layout(kWindowWidth, kWindowHeight, 96, 96, 0, 1, 1, 0);
+  static uint8_t row[kWindowWidth * 3];
   RECT r;
   store->OutputRect(&r);
+  if (r.right - r.left + 1 > kWindowWidth) __builtin_trap();
+  for (int y = r.top; y <= r.bottom; ++y)
+    store->GetRow(static_cast<int16_t>(r.left), static_cast<int16_t>(y), row, static_cast<int16_t>(r.right - r.left + 1));
   unsigned sum = 0;
-  for (int y = r.top; y <= r.bottom; ++y) {
-    store->GetRow(static_cast<int16_t>(r.left), static_cast<int16_t>(y), row,
-                  static_cast<int16_t>(r.right - r.left + 1));
-    for (int i = 0; i < (r.right - r.left + 1) * store->BytesPerPixel(); ++i) sum += row[i];
-  }
   for (int n = 0; n < 32; ++n) sum += static_cast<unsigned char>(store->CommentLine(n)[0]);
   volatile unsigned sink = sum;
   (void)sink;
+  // Back to the placeholder the next decode starts from: the rows this input
+  // took are handed back within it, so libFuzzer sees as many frees as
+  // mallocs and does not run the input again to look for a leak.
+  MakePlaceholderPicture(store);
   return result;
 }

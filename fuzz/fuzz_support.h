@@ -1,5 +1,7 @@
-// Shared set-up of the reader fuzz targets: one store for the process, each
-// input written to a temporary file and decoded through DecodePicture.
+// Shared set-up of the fuzz targets. The reader targets (one per picture
+// format) each pass their bytes to FuzzDecode, which runs them through the
+// decode driver and the real picture store; the text targets write theirs
+// into the private Windows directory.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +15,17 @@ const char* FuzzHome();
 // Writes the bytes as the named file in FuzzHome().
 void WriteHomeFile(const char* name, const uint8_t* data, size_t size);
 
-// Decodes the bytes as a picture file with the given settings; then lays the
-// picture out and fetches every row so that each stored byte is touched.
+// Pixels a reader target lets an input declare. A reader whose work follows
+// the declared size rather than the input's length (run-length BMP rows go on
+// to the last row after the data ends; JPEG pads a short scan) would spend
+// seconds on a few hundred bytes; such inputs are skipped.
+constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 18;
+
+// Decodes the bytes as a picture file with the given settings, lays the
+// picture out in a small window and fetches every row of it, and reads every
+// stored row in one checked sweep. The bytes reach the driver as a
+// memory-backed file, so nothing goes to disk, and the process claims 64 KB
+// of free memory, so the store stays small and sub-samples larger pictures.
 int FuzzDecode(const uint8_t* data, size_t size, const Settings& settings);
 // Depth-24 defaults, as LoadSettings gives them with no INI file.
 Settings FuzzDefaultSettings();

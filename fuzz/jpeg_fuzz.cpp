@@ -1,6 +1,6 @@
 // Fuzz target of the JPEG reader through the decode driver. The last input
 // byte picks the display and JPEG settings, so seeds stay valid files; files
-// whose header declares a huge picture are skipped to keep runs fast.
+// whose header declares more than kFuzzMaxPixels are skipped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +37,7 @@ uint64_t DeclaredPixels(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4 || DeclaredPixels(data, size) > (1u << 22)) return 0;
+  if (size < 4 || DeclaredPixels(data, size) > kFuzzMaxPixels) return 0;
   const uint8_t pick = data[size - 1];
   Settings s = FuzzDefaultSettings();
   s.PaletteDisplay = pick & 1;

@@ -9,6 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/memory_file.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ std::string SearchPath(const char* name) {
 FILE* DosOpen(const char* dosPath, const char* mode) {
   const std::string host = HostPath(dosPath);
   if (host.empty()) return nullptr;
+  if (FILE* memory = OpenMemoryFile(host, mode)) return memory;
   struct stat st;
   // Directories open under Linux but read as errors; refuse them at once.
   if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
