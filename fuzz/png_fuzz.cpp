@@ -11,7 +11,6 @@
 namespace {
 
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr uint64_t kMaxPixels = 1u << 22;
 
 uint32_t BigEndian(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
@@ -20,7 +19,7 @@ uint32_t BigEndian(const uint8_t* p) {
 // Width and height stand at bytes 16 and 20 when IHDR comes first, as it must.
 bool TooBig(const std::vector<uint8_t>& file) {
   if (file.size() < 24) return false;
-  return static_cast<uint64_t>(BigEndian(&file[16])) * BigEndian(&file[20]) > kMaxPixels;
+  return static_cast<uint64_t>(BigEndian(&file[16])) * BigEndian(&file[20]) > kFuzzMaxPixels;
 }
 
 }  // namespace
