@@ -15,6 +15,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/memory_file.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ int OpenRegularFile(const std::string& hostPath) {
 FILE* DosOpenRegular(const char* dosPath) {
   const std::string host = HostPath(dosPath);
   if (host.empty()) return nullptr;
+  if (FILE* memory = OpenMemoryFile(host, "rb")) return memory;
   const int fd = OpenRegularFile(host);
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "rb");

@@ -23,9 +23,9 @@ class MemoryFile : public TempHome {
     TempHome::TearDown();
   }
 
-  // The whole stream DosOpen gives for the path, or "(none)".
-  static std::string ReadAll(const char* dosPath) {
-    FILE* f = DosOpen(dosPath, "rb");
+  // The whole stream the open gives for the path, or "(none)".
+  static std::string ReadAll(const char* dosPath, bool regularOnly = false) {
+    FILE* f = regularOnly ? DosOpenRegular(dosPath) : DosOpen(dosPath, "rb");
     if (!f) return "(none)";
     std::string text;
     char buf[4];
@@ -54,6 +54,7 @@ TEST_F(MemoryFile, ReadingGivesTheRegisteredBytesUntilRemoved) {
     else SetMemoryFile(host, c.bytes.data(), c.bytes.size());
     EXPECT_EQ(ReadAll("D:\\PICTURE.DAT"), c.want);
     EXPECT_EQ(ReadAll("D:\\picture.dat"), c.want);  // DOS names match without regard to case
+    EXPECT_EQ(ReadAll("D:\\PICTURE.DAT", true), c.want);  // the decode driver's open
   }
 }
 
