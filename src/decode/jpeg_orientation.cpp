@@ -29,8 +29,9 @@ void Turn(int rotate, int* x, int* y) {
 int ExifOrientation(const JOCTET* data, unsigned length) {
   ExifData* exif = exif_data_new();
   if (!exif) return 0;
-  // Read as written: libexif would otherwise add the tags it calls mandatory.
-  exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  // Read as written: by default libexif adds the tags it calls mandatory
+  // (its option bit 1, which a new ExifData has set).
+  exif_data_unset_option(exif, static_cast<ExifDataOption>(1 << 1));
   exif_data_load_data(exif, data, length);
   int orientation = 0;
   ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);

@@ -10,6 +10,3 @@
 // Call once, after the host has started (hosts may install handlers of their
 // own; these replace them).
 void InstallHostSignals();
-// Readable while a request waits to be taken: a host that blocks in poll()
-// adds it to its descriptors so that a signal ends the wait at once.
-int HostSignalWakeFd();
