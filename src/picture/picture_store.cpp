@@ -30,9 +30,10 @@ int64_t MemoryBudget(int16_t memoryPercent) {
   return std::min<int64_t>(budget, kMaxPictureBytes);
 }
 
-void ReleaseRow(PictureStore* store, int y) {
-  if (store->rows[y] != store->SpareRow) std::free(store->rows[y]);
-  store->rows[y] = nullptr;
+void ReleaseBlock(PictureStore* store, int y) {
+  store->blockBytes -= store->rowCapacity[y];
+  std::free(store->rowBlocks[y]);
+  store->rowBlocks[y] = nullptr;
   store->rowCapacity[y] = 0;
 }
 
@@ -55,7 +56,7 @@ PictureStore* PictureStore::Create() {
 
 void PictureStore::Destroy(PictureStore* store) {
   if (!store) return;
-  for (int y = 0; y < kMaxRows; ++y) ReleaseRow(store, y);
+  for (int y = 0; y < kMaxRows; ++y) ReleaseBlock(store, y);
   delete store;
 }
 
@@ -72,8 +73,6 @@ void PictureStore::Reset(int16_t newWidth, int16_t newHeight, int16_t newAspectX
   const int64_t budget = MemoryBudget(memoryPercent);
   while (static_cast<int64_t>(w) * h * bpp > budget) halve();
 
-  width = static_cast<int16_t>(w);
-  height = static_cast<int16_t>(h);
   aspectX = newAspectX;
   aspectY = newAspectY;
   bytesPerPixel = static_cast<int16_t>(bpp);
@@ -81,19 +80,38 @@ void PictureStore::Reset(int16_t newWidth, int16_t newHeight, int16_t newAspectX
   UprightTurn = 0;
   laidOut = false;
 
-  // One heap block per row. Blocks big enough for the new row are kept, which
-  // spares the page faults of handing memory back and taking it again.
+  // One heap block per row; a row whose block cannot be had shares SpareRow.
+  // Blocks held, in use or not, stay within the cap or this picture's size.
   const int rowBytes = w * bpp;
-  for (int y = 0; y < kMaxRows; ++y) {
-    if (y >= h || rowBytes == 0 || rowCapacity[y] < rowBytes) ReleaseRow(this, y);
-    if (y >= h) continue;
-    if (!rows[y] && rowBytes > 0) {
-      rows[y] = static_cast<uint8_t*>(gRowAllocate(rowBytes));
-      rowCapacity[y] = rows[y] ? static_cast<int16_t>(rowBytes) : 0;
+  const int64_t keepCap = std::max<int64_t>(kMaxPictureBytes, static_cast<int64_t>(rowBytes) * h);
+  // Blocks past the new height are only looked at when some must go.
+  const bool trim = blockBytes + static_cast<int64_t>(rowBytes) * h > keepCap;
+  const int limit = std::max({h, static_cast<int>(height), trim ? static_cast<int>(blockRows) : 0});
+  int64_t heldBytes = 0;
+  int lastBlock = 0;
+  for (int y = 0; y < limit; ++y) {
+    // Room is left for the rows still to come at their exact size.
+    const int64_t ahead = y < h ? static_cast<int64_t>(h - y - 1) * rowBytes : 0;
+    const bool over = heldBytes + rowCapacity[y] + ahead > keepCap;
+    if (y < h) {
+      if (rowCapacity[y] < rowBytes || (over && rowCapacity[y] > rowBytes)) {
+        ReleaseBlock(this, y);
+        rowBlocks[y] = static_cast<uint8_t*>(gRowAllocate(rowBytes));
+        rowCapacity[y] = rowBlocks[y] ? static_cast<int16_t>(rowBytes) : 0;
+        blockBytes += rowCapacity[y];
+      }
+      rows[y] = rowBlocks[y] ? rowBlocks[y] : SpareRow;
+      std::memset(rows[y], static_cast<uint8_t>(fill), rowBytes);
+    } else {
+      rows[y] = nullptr;
+      if (over) ReleaseBlock(this, y);
     }
-    if (!rows[y]) rows[y] = SpareRow;
-    std::memset(rows[y], static_cast<uint8_t>(fill), rowBytes);
+    heldBytes += rowCapacity[y];
+    if (rowBlocks[y]) lastBlock = y + 1;
   }
+  width = static_cast<int16_t>(w);
+  height = static_cast<int16_t>(h);
+  blockRows = static_cast<int16_t>(std::max(lastBlock, limit < blockRows ? static_cast<int>(blockRows) : 0));
   ResetColourStats();
 }
 

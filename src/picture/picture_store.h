@@ -31,10 +31,14 @@ struct PictureStore {
   // The Rotate value that stands the stored picture upright (a reader sets
   // it from the file after Reset, which clears it); composed with the user's.
   int16_t UprightTurn;
-  // Bytes each row block can hold (0 for SpareRow or none): blocks are kept
-  // across Reset when large enough, so a new picture does not fault in fresh
-  // pages for every row.
+  // The heap blocks behind the rows and the bytes each can hold. Blocks are
+  // kept across Reset when large enough, and past the new height while they
+  // add up to no more than the store's cap, so a new picture (or the
+  // placeholder between two) does not free and take them again.
+  uint8_t* rowBlocks[kMaxRows];
   int16_t rowCapacity[kMaxRows];
+  int16_t blockRows;  // one past the last entry of rowBlocks that holds a block
+  int64_t blockBytes;  // sum of rowCapacity
   bool laidOut;  // GetRow only fills until Layout has run after Reset
 
   static PictureStore* Create();

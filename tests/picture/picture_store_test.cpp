@@ -152,6 +152,27 @@ TEST_F(StoreTest, SmallerPictureAfterLargerIsFilledAndSized) {
   EXPECT_EQ(store_->rows[30], nullptr);
 }
 
+// Between two pictures the placeholder keeps the row blocks, and however the
+// shapes change, the blocks held stay within the store's cap.
+TEST_F(StoreTest, RowBlocksOutliveThePlaceholderWithinTheCap) {
+  store_->Reset(600, 1000, 1, 1, 3, 0, 75);
+  const uint8_t* before = store_->rows[900];
+  store_->Reset(16, 16, 1, 1, 1, 1, 75);
+  EXPECT_EQ(store_->rows[900], nullptr);
+  store_->Reset(600, 1000, 1, 1, 3, 0, 75);
+  EXPECT_EQ(store_->rows[900], before);
+
+  const int shapes[][3] = {{2000, 660, 3}, {16, 6000, 1}, {1300, 3000, 1}, {600, 2200, 3}, {16, 16, 1}};
+  for (const auto& shape : shapes) {
+    store_->Reset(static_cast<int16_t>(shape[0]), static_cast<int16_t>(shape[1]), 1, 1,
+                  static_cast<int16_t>(shape[2]), 0, 75);
+    int64_t held = 0;
+    for (int y = 0; y < kMaxRows; ++y) held += store_->rowCapacity[y];
+    EXPECT_LE(held, kMaxPictureBytes) << shape[0] << " x " << shape[1];
+    EXPECT_EQ(StoredRow(store_->height - 1), std::vector<uint8_t>(store_->width * store_->bytesPerPixel, 0));
+  }
+}
+
 TEST_F(StoreTest, CommentLines) {
   for (int ch : {int{'a'}, int{'b'}, 13, 10, int{'c'}, 200, int{'d'}}) store_->AddCommentChar(ch);
   EXPECT_STREQ(store_->CommentLine(0), "ab");
