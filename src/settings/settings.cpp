@@ -110,6 +110,7 @@ void LoadSettings(const char* applicationName, Settings* settings) {
   ProfileStore::ReadString("DefaultDirectory", settings->DefaultDirectory, directory, IniFile);
   std::snprintf(settings->DefaultDirectory, sizeof settings->DefaultDirectory, "%s", directory);
   settings->AutoOrient = ProfileStore::ReadInt("AutoOrient", settings->AutoOrient, IniFile);
+  settings->FullResolution = ProfileStore::ReadInt("FullResolution", settings->FullResolution, IniFile);
   MoveToDefaultDirectory(settings);
   ImportLegacySettings();
   RegisterFileTypes();

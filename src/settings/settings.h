@@ -36,6 +36,7 @@ struct Settings {
   char DefaultDirectory[160];
   // Beyond the saved record: read from the INI file, never written back.
   int16_t AutoOrient;  // turn photos upright by their EXIF orientation
+  int16_t FullResolution;  // store pictures as large as the screen needs, fit them with a box filter
 };
 
 struct SaverOptions {

@@ -55,14 +55,20 @@ TEST_F(LoadOver, IniOverridesButPaletteDisplayStays) {
   EXPECT_EQ(s.Rotate, 3);
 }
 
-// AutoOrient lies outside the saved record: 1 unless the INI file says otherwise.
-TEST_F(LoadOver, AutoOrientDefaultsToOnAndIsRead) {
-  for (const auto& [ini, want] : {std::pair<const char*, int>{"[Pivora]\n", 1}, {"[Pivora]\nAutoOrient=0\n", 0}}) {
-    SCOPED_TRACE(ini);
-    Write("home/Pivora.INI", ini);
+// AutoOrient and FullResolution lie outside the saved record: their defaults
+// (on, off) unless the INI file says otherwise.
+TEST_F(LoadOver, ExtraSwitchesDefaultAndAreRead) {
+  struct Case {
+    const char* ini;
+    int autoOrient, fullResolution;
+  };
+  for (const Case& c : {Case{"[Pivora]\n", 1, 0}, Case{"[Pivora]\nAutoOrient=0\nFullResolution=1\n", 0, 1}}) {
+    SCOPED_TRACE(c.ini);
+    Write("home/Pivora.INI", c.ini);
     Settings s;
     LoadSettings("Pivora", &s);
-    EXPECT_EQ(s.AutoOrient, want);
+    EXPECT_EQ(s.AutoOrient, c.autoOrient);
+    EXPECT_EQ(s.FullResolution, c.fullResolution);
   }
 }
 

@@ -59,6 +59,7 @@ class ShutDown : public SettingsTest {
     s.SaveOnExit = saveOnExit;
     s.PaletteDisplay = 99;
     s.AutoOrient = 99;  // outside the saved record: never written
+    s.FullResolution = 99;
     return s;
   }
 };
