@@ -10,13 +10,15 @@ namespace {
 
 int16_t Word(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
-// Width x height as the reader takes them: 16-bit fields of the 40-byte
-// Windows header or the 12-byte OS/2 one; 0 when the header is short.
+// Width x rows as the reader takes them: 16-bit fields of the Windows
+// headers or the 12-byte OS/2 one, a negative height meaning top-down rows;
+// 0 when the header is short.
 uint64_t DeclaredPixels(const std::vector<uint8_t>& file) {
   if (file.size() < 26) return 0;
   const bool os2 = file[14] == 12;
   const int width = Word(&file[18]), height = Word(&file[os2 ? 20 : 22]);
-  return width > 0 && height > 0 ? static_cast<uint64_t>(width) * height : 0;
+  const int rows = height < 0 ? -height : height;
+  return width > 0 ? static_cast<uint64_t>(width) * rows : 0;
 }
 
 }  // namespace

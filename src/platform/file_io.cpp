@@ -98,7 +98,9 @@ void RemoveIfAbandoned(const std::string& temp) {
   close(fd);
 }
 
-enum : int { kReplacementNames = 100 };
+// Writers of one target at once: a process per monitor at most. Every name is
+// checked for an abandoned file before each write, so the count stays small.
+enum : int { kReplacementNames = 16 };
 
 std::string ReplacementName(const std::string& target, int n) { return target + ".~" + std::to_string(n); }
 
