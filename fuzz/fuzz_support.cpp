@@ -108,9 +108,5 @@ int FuzzDecode(const uint8_t* data, size_t size, const Settings& settings) {
   for (int n = 0; n < 32; ++n) sum += static_cast<unsigned char>(store->CommentLine(n)[0]);
   volatile unsigned sink = sum;
   (void)sink;
-  // Back to the placeholder the next decode starts from: the rows this input
-  // took are handed back within it, so libFuzzer sees as many frees as
-  // mallocs and does not run the input again to look for a leak.
-  MakePlaceholderPicture(store);
   return result;
 }

@@ -37,7 +37,8 @@ uint64_t DeclaredPixels(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4 || DeclaredPixels(data, size) > kFuzzMaxPixels) return 0;
+  const uint64_t pixels = size < 4 ? 0 : DeclaredPixels(data, size);
+  if (size < 4 || pixels > kFuzzMaxPixels) return 0;
   const uint8_t pick = data[size - 1];
   Settings s = FuzzDefaultSettings();
   s.PaletteDisplay = pick & 1;
@@ -46,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.JPEGTwoPass = (pick >> 3) & 1;
   s.JPEGUseDithering = (pick >> 4) & 1;
   s.JPEGBlockSmoothing = (pick >> 5) & 1;
-  s.JPEGWriteGIF = (pick >> 6) & 1;
+  // The copy encodes every pixel through instrumented code; 2^16 pixels
+  // still fill its dictionary many times over.
+  s.JPEGWriteGIF = (pick >> 6) & 1 && pixels <= kFuzzMaxPixels / 4;
   FuzzDecode(data, size, s);
   return 0;
 }

@@ -43,14 +43,9 @@ Format Probe(FILE* file, long offset) {
 }  // namespace
 
 int MakePlaceholderPicture(PictureStore* store) {
-  std::unique_ptr<PaletteBlock> block(new (std::nothrow) PaletteBlock{});
-  if (!block) return 1;
-  block->version = 0x300;
-  block->count = 2;
-  block->entries[0] = PaletteEntry{0, 0, 0, 0};
-  block->entries[1] = PaletteEntry{255, 255, 255, 0};
+  static const PaletteBlock kBlackAndWhite = {0x300, 2, {PaletteEntry{0, 0, 0, 0}, PaletteEntry{255, 255, 255, 0}}};
   store->Reset(kPlaceholderWidth, kPlaceholderHeight, 1, 1, 1, 1, 75);
-  store->SetPalette(*block);
+  store->SetPalette(kBlackAndWhite);
   uint8_t row[kPlaceholderWidth];
   memset(row, 1, sizeof row);
   for (int16_t y = 0; y < kPlaceholderHeight; ++y) store->PutRow(0, y, row, nullptr, nullptr, kPlaceholderWidth, -1);
