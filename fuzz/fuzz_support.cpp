@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t kFreeMemory = 64u << 10;
 // Every pixel of the window is fetched, so it is small; odd sides keep the
 // scale ratios from dividing evenly.
-constexpr int16_t kWindowWidth = 79, kWindowHeight = 59;
+constexpr int16_t kWindowWidth = 47, kWindowHeight = 35;
 constexpr char kPictureName[] = "PICTURE";
 
 PictureStore* Store() {
