@@ -79,8 +79,10 @@ std::string RootDirectoryProblem(const std::string& path) {
   if (IsBlank(path.front()) || IsBlank(path.back()) || path.find_first_of("\r\n") != std::string::npos)
     return "Blanks at the ends of the path, or line breaks in it, would be lost.";
   if (HostPath(path.c_str()).empty()) return "Drive " + path.substr(0, 2) + " is not mapped to a folder.";
+  // The folder the show walks: it ends the path with a backslash ("C:" is C:\).
+  const std::string walked = path.back() == '\\' ? path : path + '\\';
   FolderId folder;
-  if (!GetFolderId(path.c_str(), &folder)) return "There is no such folder.";
+  if (!GetFolderId(walked.c_str(), &folder)) return "There is no such folder.";
   return std::string();
 }
 
