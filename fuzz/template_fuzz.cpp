@@ -90,7 +90,8 @@ std::string Numbers(std::initializer_list<int> values) {
 void WriteDialog(const DialogTemplate& d, std::string* out) {
   static const char* kKinds[] = {"ICON", "LTEXT", "BLACKRECT", "EDIT", "AUTOCHECKBOX", "PUSHBUTTON", "DEFPUSHBUTTON"};
   static const std::pair<uint32_t, const char*> kFlags[] = {
-      {CF_BORDER, "BORDER"}, {CF_TABSTOP, "TABSTOP"}, {CF_PASSWORD, "PASSWORD"}, {CF_NOPREFIX, "NOPREFIX"}, {CF_LEFTTEXT, "LEFTTEXT"}};
+      {CF_BORDER, "BORDER"}, {CF_TABSTOP, "TABSTOP"}, {CF_PASSWORD, "PASSWORD"}, {CF_NOPREFIX, "NOPREFIX"}, {CF_LEFTTEXT, "LEFTTEXT"},
+      {CF_AUTOHSCROLL, "AUTOHSCROLL"}};
   static const std::pair<DWORD, const char*> kStyles[] = {
       {WS_POPUP, "POPUP"}, {WS_CAPTION, "CAPTION"}, {WS_SYSMENU, "SYSMENU"}, {WS_DLGFRAME, "DLGFRAME"}};
   *out += "DIALOG " + d.name + Numbers({d.x, d.y, d.cx, d.cy}) + "\nSTYLE";

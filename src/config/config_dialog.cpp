@@ -1,6 +1,9 @@
 // ConfigDialog: on initialisation the check boxes, delay, root directory and
-// password placeholder are filled from the profile store; OK writes them
-// back in that order and closes the dialog as the system menu's Close does.
+// password placeholder are filled from the profile store. OK first checks
+// that the root directory can be stored whole and names an existing folder;
+// only then writes every value back, in the order of the fields, and closes
+// the dialog as the system menu's Close does. Browse puts the folder picked
+// in the desktop's chooser into the field, in the program's DOS path form.
 #include "config/config_dialog.h"
 
 #include <cctype>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos.h"
 #include "settings/password.h"
 #include "settings/profile_store.h"
 #include "settings/settings.h"
@@ -16,14 +20,25 @@ namespace {
 
 struct CheckBox {
   int id;
-  int16_t SaverOptions::*option;
+  const char* key;
+  int16_t defaultValue;
+  bool saverOption;  // written with "%ld" as the show's options are; the others with "%d"
 };
-constexpr CheckBox kCheckBoxes[] = {
-    {IDC_ENABLEJPG, &SaverOptions::EnableJPG},
-    {IDC_ENABLEGIF, &SaverOptions::EnableGIF},
-    {IDC_ENABLEBMP, &SaverOptions::EnableBMP},
-    {IDC_ENABLERND, &SaverOptions::EnableRND},
-    {IDC_ENABLEPNG, &SaverOptions::EnablePNG},
+
+CheckBox SaverCheckBox(int id, int16_t SaverOptions::*option) {
+  const SaverOptionSwitch& s = SaverOptionSwitchOf(option);
+  return {id, s.key, s.defaultValue, true};
+}
+
+const CheckBox kCheckBoxes[] = {
+    SaverCheckBox(IDC_ENABLEJPG, &SaverOptions::EnableJPG),
+    SaverCheckBox(IDC_ENABLEGIF, &SaverOptions::EnableGIF),
+    SaverCheckBox(IDC_ENABLEBMP, &SaverOptions::EnableBMP),
+    SaverCheckBox(IDC_ENABLERND, &SaverOptions::EnableRND),
+    SaverCheckBox(IDC_ENABLEPNG, &SaverOptions::EnablePNG),
+    // Read by LoadSettings with these defaults; outside the record it saves.
+    {IDC_AUTOORIENT, "AutoOrient", 1, false},
+    {IDC_FULLRESOLUTION, "FullResolution", 0, false},
 };
 
 // A stored password is replaced only when the field no longer holds the
@@ -33,6 +48,16 @@ std::string TypedPassword(const std::string& field) {
   for (char c : field)
     if (c != kPasswordPlaceholder[0]) typed.push_back(c);
   return typed;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The field's text with one character more than can be stored, so that a
+// longer path shows as one.
+std::string RootDirectoryField(HWND dialog) {
+  char text[kMaxRootDirectory + 2];
+  GetDlgItemText(dialog, IDC_ROOTDIRECTORY, text, sizeof text);
+  return text;
 }
 
 }  // namespace
@@ -46,13 +71,27 @@ int32_t ParseDelayText(const char* text) {
   return ClampDelayTime(std::strtol(p, nullptr, 10));
 }
 
+std::string RootDirectoryProblem(const std::string& path) {
+  if (path.empty()) return std::string();
+  if (path.size() > kMaxRootDirectory)
+    return "Paths of more than " + std::to_string(kMaxRootDirectory) + " characters cannot be kept; choose a shorter one.";
+  // The settings file trims a value's ends and ends it at a line break.
+  if (IsBlank(path.front()) || IsBlank(path.back()) || path.find_first_of("\r\n") != std::string::npos)
+    return "Blanks at the ends of the path, or line breaks in it, would be lost.";
+  if (HostPath(path.c_str()).empty()) return "Drive " + path.substr(0, 2) + " is not mapped to a folder.";
+  // The folder the show walks: it ends the path with a backslash ("C:" is C:\).
+  const std::string walked = path.back() == '\\' ? path : path + '\\';
+  FolderId folder;
+  if (!GetFolderId(walked.c_str(), &folder)) return "There is no such folder.";
+  return std::string();
+}
+
 ConfigDialog::ConfigDialog(TWindowsObject* parent, const char* templateName) : TDialog(parent, templateName) {}
 
 void ConfigDialog::SetupWindow() {
   TDialog::SetupWindow();
   for (const CheckBox& box : kCheckBoxes) {
-    const SaverOptionSwitch& option = SaverOptionSwitchOf(box.option);
-    const int16_t value = ProfileStore::ReadInt(option.key, option.defaultValue, IniFile);
+    const int16_t value = ProfileStore::ReadInt(box.key, box.defaultValue, IniFile);
     SendDlgItemMessage(HWindow, box.id, BM_SETCHECK, static_cast<WPARAM>(value), 0);
   }
   char text[80];
@@ -65,16 +104,49 @@ void ConfigDialog::SetupWindow() {
 }
 
 void ConfigDialog::Ok() {
+  const std::string root = RootDirectoryField(HWindow);
+  const std::string problem = RootDirectoryProblem(root);
+  if (!problem.empty()) {
+    SetDlgItemText(HWindow, IDC_ROOTMESSAGE, problem.c_str());
+    return;
+  }
   for (const CheckBox& box : kCheckBoxes) {
-    const LRESULT checked = SendDlgItemMessage(HWindow, box.id, BM_GETCHECK, 0, 0);
-    ProfileStore::WriteLong(SaverOptionSwitchOf(box.option).key, checked ? 1 : 0, IniFile);
+    const int16_t checked = SendDlgItemMessage(HWindow, box.id, BM_GETCHECK, 0, 0) ? 1 : 0;
+    if (box.saverOption) ProfileStore::WriteLong(box.key, checked, IniFile);
+    else ProfileStore::WriteInt(box.key, checked, IniFile);
   }
   char text[80];
   if (GetDlgItemText(HWindow, IDC_DELAYTIME, text, sizeof text) > 0)
     ProfileStore::WriteLong("DelayTime", ParseDelayText(text), IniFile);
-  if (GetDlgItemText(HWindow, IDC_ROOTDIRECTORY, text, sizeof text) > 0)
-    ProfileStore::WriteString("RootDirectory", text, IniFile);
+  if (!root.empty()) ProfileStore::WriteString("RootDirectory", root.c_str(), IniFile);
   GetDlgItemText(HWindow, IDC_PASSWORD, text, sizeof text);
   if (std::string(text) != kPasswordPlaceholder) StorePassword(TypedPassword(text).c_str());
   SendMessage(HWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+LRESULT ConfigDialog::DefWndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && wParam == IDC_BROWSE) {
+    Browse();
+    return 0;
+  }
+  return TDialog::DefWndProc(message, wParam, lParam);
+}
+
+// The chooser opens on the field's folder when it names one, else on the
+// user's pictures folder. A folder that cannot be stored is still put in the
+// field, whole, with the reason beside it.
+void ConfigDialog::Browse() {
+  const std::string field = RootDirectoryField(HWindow);
+  FolderId folder;
+  const bool named = !field.empty() && field.size() <= kMaxRootDirectory && GetFolderId(field.c_str(), &folder);
+  const std::string chosen =
+      BrowseForFolder(HWindow, "Choose the picture folder", named ? HostPath(field.c_str()) : UserPicturesFolder());
+  if (chosen.empty()) return;
+  const std::string path = DosPathOfHost(chosen);
+  if (path.empty()) {
+    SetDlgItemText(HWindow, IDC_ROOTMESSAGE, "No drive leads to the folder chosen.");
+    return;
+  }
+  SetDlgItemText(HWindow, IDC_ROOTDIRECTORY, path.c_str());
+  SetDlgItemText(HWindow, IDC_ROOTMESSAGE, RootDirectoryProblem(path).c_str());
 }

@@ -1,7 +1,10 @@
-// The settings dialog of Configure mode: root directory, delay, picture
-// types, random order and password, read from the profile store when it
-// opens and written back on OK. It never touches the Settings record.
+// The settings dialog of Configure mode: root directory (typed or chosen with
+// Browse), delay, picture types, random order, password and the picture
+// options, read from the profile store when it opens and written back on OK.
+// It never touches the Settings record.
 #pragma once
+
+#include <string>
 
 #include "platform/dialog/dialog.h"
 
@@ -14,7 +17,14 @@ enum : int {
   IDC_ENABLERND = 108,
   IDC_ENABLEPNG = 109,
   IDC_PASSWORD = 110,
+  IDC_AUTOORIENT = 111,
+  IDC_FULLRESOLUTION = 112,
+  IDC_BROWSE = 113,
+  IDC_ROOTMESSAGE = 114,  // why the root directory cannot be stored; empty when it can
 };
+
+// The show reads RootDirectory through an 80-byte buffer.
+inline constexpr size_t kMaxRootDirectory = 79;
 
 // Shown in the password field while a stored password exists: the password
 // itself is never shown or kept in clear. DEL characters cannot be typed.
@@ -24,8 +34,18 @@ class ConfigDialog : public TDialog {
  public:
   ConfigDialog(TWindowsObject* parent, const char* templateName);
   void SetupWindow() override;  // fills the controls
-  void Ok() override;           // stores the controls' values, then closes
+  // Stores the controls' values, then closes; but when the root directory
+  // cannot be stored as typed, says why in control 114, stores nothing and
+  // stays open.
+  void Ok() override;
+  LRESULT DefWndProc(UINT message, WPARAM wParam, LPARAM lParam) override;  // Browse
+
+ private:
+  void Browse();
 };
 
 // "%ld" over a starting value of 3, clamped to 0..30, as OK reads the delay.
 int32_t ParseDelayText(const char* text);
+// Why a root directory (DOS path) typed in the field cannot be stored, for
+// the user to read; empty when it can. An empty field is never a problem.
+std::string RootDirectoryProblem(const std::string& path);

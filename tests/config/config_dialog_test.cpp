@@ -1,6 +1,8 @@
 // The settings dialog through the headless controls: what it shows when it
-// opens, what OK stores, and that Escape and Close store nothing. Every case
-// runs in a fresh PIVORA_HOME holding the INI file and registration database.
+// opens, what OK stores, the root directories OK refuses (storing nothing),
+// Browse through a stand-in chooser, the tab order, and that Cancel, Escape
+// and Close store nothing. Every case runs in a fresh PIVORA_HOME holding the
+// INI file and registration database, with C: mapped to / .
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +12,7 @@
 
 #include "config/config_dialog.h"
 #include "platform/dialog/headless_controls.h"
+#include "platform/dos.h"
 #include "settings/password.h"
 #include "settings/profile_store.h"
 #include "support/temp_home.h"
@@ -25,11 +28,28 @@ class ConfigDialogTest : public ::testing::Test {
     std::strcpy(gIniFileName, "Pivora.INI");
     ResetWindowLayerForTesting();
     SetDialogControlsFactory(nullptr);
+    MapDrives(nullptr);
   }
   void TearDown() override {
     dialog_.reset();
     ResetWindowLayerForTesting();
+    MapDrives(nullptr);
     std::filesystem::remove_all(home_);
+  }
+
+  static void MapDrives(const char* drives) {
+    if (drives) setenv("PIVORA_DRIVES", drives, 1);
+    else unsetenv("PIVORA_DRIVES");
+    ResetDrives();
+  }
+  // Makes a folder under the temporary home whose DOS path (on C:) has
+  // exactly `length` characters, and returns that path.
+  std::string FolderOfLength(size_t length) const {
+    const std::string base = DosPathOfHost(home_) + "\\";
+    EXPECT_GT(length, base.size());
+    const std::string dos = base + std::string(length - base.size(), 'p');
+    std::filesystem::create_directories(HostPath(dos.c_str()));
+    return dos;
   }
 
   void Open() {
@@ -39,10 +59,14 @@ class ConfigDialogTest : public ::testing::Test {
     ASSERT_NE(controls_, nullptr);
     ASSERT_TRUE(controls_->Shown());
   }
-  // Dispatches what the scripted input posted; the dialog must end closed.
-  void RunUntilClosed() {
+  // Dispatches what the scripted input posted.
+  static void Dispatch() {
     MSG msg;
     for (int i = 0; i < 100 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessage(&msg);
+  }
+  // The dialog must end closed.
+  void RunUntilClosed() {
+    Dispatch();
     EXPECT_EQ(dialog_->HWindow, nullptr) << "the dialog is still open";
   }
   void Ok() {
@@ -81,7 +105,10 @@ TEST_F(ConfigDialogTest, WithoutIniFileShowsTheDefaults) {
   EXPECT_EQ(Check(IDC_ENABLEBMP), 1);
   EXPECT_EQ(Check(IDC_ENABLERND), 0);
   EXPECT_EQ(Check(IDC_ENABLEPNG), 1);
+  EXPECT_EQ(Check(IDC_AUTOORIENT), 1);
+  EXPECT_EQ(Check(IDC_FULLRESOLUTION), 0);
   EXPECT_EQ(Field(IDC_PASSWORD), "");
+  EXPECT_EQ(Field(IDC_ROOTMESSAGE), "");
   EXPECT_FALSE(IniFileExists());
 }
 
@@ -110,11 +137,86 @@ TEST_F(ConfigDialogTest, EmptiedRootDirectoryFieldLeavesTheStoredOne) {
   EXPECT_EQ(Read("RootDirectory"), "D:\\PICS");
 }
 
-TEST_F(ConfigDialogTest, TypedRootDirectoryIsStoredAsTyped) {
+TEST_F(ConfigDialogTest, TypedFolderIsStoredWholeAsTyped) {
+  const std::string sixty = FolderOfLength(60);
+  const std::string longest = FolderOfLength(kMaxRootDirectory);
+  std::string lowerCase = sixty;
+  for (char& c : lowerCase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string typed[] = {sixty, longest, HostPath(sixty.c_str()), lowerCase, "C:\\", "\\"};
+  for (const std::string& path : typed) {
+    SCOPED_TRACE(path);
+    Open();
+    Replace(IDC_ROOTDIRECTORY, path);
+    EXPECT_EQ(Field(IDC_ROOTDIRECTORY), path);
+    Ok();
+    EXPECT_EQ(Read("RootDirectory"), path);
+  }
+}
+
+TEST_F(ConfigDialogTest, FolderOnAMappedDriveIsStored) {
+  std::filesystem::create_directories(home_ + "/photos/2023");
+  MapDrives(("C=/,D=" + home_ + "/photos").c_str());
   Open();
-  Replace(IDC_ROOTDIRECTORY, "/no/such/folder");
+  Replace(IDC_ROOTDIRECTORY, "d:\\2023");
   Ok();
-  EXPECT_EQ(Read("RootDirectory"), "/no/such/folder");
+  EXPECT_EQ(Read("RootDirectory"), "d:\\2023");
+}
+
+struct RefusedRoot {
+  const char* name;
+  const char* typed;    // "<80>": an existing folder of 80 characters
+  const char* message;  // a part of what the dialog says
+};
+const RefusedRoot kRefusedRoots[] = {
+    {"missing folder", "C:\\no\\such\\folder", "There is no such folder."},
+    {"a file, not a folder", "C:\\etc\\passwd", "There is no such folder"},
+    {"existing folder of 80 characters", "<80>", "more than 79 characters"},
+    {"blank at the end", "C:\\tmp ", "Blanks at the ends"},
+    {"blank at the start", " C:\\tmp", "Blanks at the ends"},
+    {"unmapped drive", "Q:\\pictures", "Drive Q: is not mapped"},
+};
+
+TEST_F(ConfigDialogTest, OkRefusesARootDirectoryItCannotStoreAndWritesNothing) {
+  for (const RefusedRoot& c : kRefusedRoots) {
+    SCOPED_TRACE(c.name);
+    StorePassword("kept");
+    const std::string password = LoadStoredPassword();
+    const std::string typed = std::string(c.typed) == "<80>" ? FolderOfLength(80) : c.typed;
+    Open();
+    controls_->Click(IDC_ENABLEJPG);
+    controls_->Click(IDC_FULLRESOLUTION);
+    Replace(IDC_DELAYTIME, "20");
+    Replace(IDC_PASSWORD, "new");
+    Replace(IDC_ROOTDIRECTORY, typed);
+    controls_->PressKey(VK_RETURN);
+    Dispatch();
+    ASSERT_NE(dialog_->HWindow, nullptr) << "the dialog closed";
+    EXPECT_NE(Field(IDC_ROOTMESSAGE).find(c.message), std::string::npos) << Field(IDC_ROOTMESSAGE);
+    EXPECT_EQ(Field(IDC_ROOTDIRECTORY), typed.substr(0, 79));
+    EXPECT_FALSE(IniFileExists());
+    EXPECT_EQ(LoadStoredPassword(), password);
+    // Put right, the same dialog stores everything.
+    Replace(IDC_ROOTDIRECTORY, "C:\\");
+    Ok();
+    EXPECT_EQ(Read("RootDirectory"), "C:\\");
+    EXPECT_EQ(Read("DelayTime"), "20");
+    EXPECT_EQ(Read("FullResolution"), "1");
+    EXPECT_TRUE(PasswordMatches(LoadStoredPassword(), "new"));
+    std::filesystem::remove(home_ + "/Pivora.INI");
+  }
+}
+
+TEST_F(ConfigDialogTest, StoredMissingFolderIsShownAndRefusedUntilChanged) {
+  Write("RootDirectory", "C:\\gone");
+  Open();
+  EXPECT_EQ(Field(IDC_ROOTDIRECTORY), "C:\\gone");
+  controls_->PressKey(VK_RETURN);
+  Dispatch();
+  ASSERT_NE(dialog_->HWindow, nullptr);
+  EXPECT_EQ(Field(IDC_ROOTMESSAGE), "There is no such folder.");
+  controls_->Click(IDCANCEL);
+  RunUntilClosed();
+  EXPECT_EQ(Read("RootDirectory"), "C:\\gone");
 }
 
 struct DelayCase {
@@ -149,19 +251,37 @@ TEST_F(ConfigDialogTest, CheckBoxesStoredAsZeroOrOne) {
   Write("EnableBMP", "-2");
   Write("EnableRND", "1");
   Write("EnablePNG", "0");
+  Write("AutoOrient", "7");
+  Write("FullResolution", "0");
   Open();
   EXPECT_EQ(Check(IDC_ENABLEJPG), 1);
   EXPECT_EQ(Check(IDC_ENABLEGIF), 0);
   EXPECT_EQ(Check(IDC_ENABLEPNG), 0);
+  EXPECT_EQ(Check(IDC_AUTOORIENT), 1);
+  EXPECT_EQ(Check(IDC_FULLRESOLUTION), 0);
   controls_->Click(IDC_ENABLEGIF);
   controls_->Click(IDC_ENABLERND);
   controls_->Click(IDC_ENABLEPNG);
+  controls_->Click(IDC_FULLRESOLUTION);
   Ok();
   EXPECT_EQ(Read("EnableJPG"), "1");
   EXPECT_EQ(Read("EnableGIF"), "1");
   EXPECT_EQ(Read("EnableBMP"), "1");
   EXPECT_EQ(Read("EnableRND"), "0");
   EXPECT_EQ(Read("EnablePNG"), "1");
+  EXPECT_EQ(Read("AutoOrient"), "1");
+  EXPECT_EQ(Read("FullResolution"), "1");
+}
+
+TEST_F(ConfigDialogTest, PictureOptionsClearedAreStoredAsZero) {
+  Write("FullResolution", "1");
+  Open();
+  EXPECT_EQ(Check(IDC_FULLRESOLUTION), 1);
+  controls_->Click(IDC_AUTOORIENT);
+  controls_->Click(IDC_FULLRESOLUTION);
+  Ok();
+  EXPECT_EQ(Read("AutoOrient"), "0");
+  EXPECT_EQ(Read("FullResolution"), "0");
 }
 
 TEST_F(ConfigDialogTest, OkOnANewFileWritesEveryKey) {
@@ -172,6 +292,8 @@ TEST_F(ConfigDialogTest, OkOnANewFileWritesEveryKey) {
   EXPECT_EQ(Read("EnableBMP"), "1");
   EXPECT_EQ(Read("EnableRND"), "0");
   EXPECT_EQ(Read("EnablePNG"), "1");
+  EXPECT_EQ(Read("AutoOrient"), "1");
+  EXPECT_EQ(Read("FullResolution"), "0");
   EXPECT_EQ(Read("DelayTime"), "3");
   EXPECT_EQ(Read("RootDirectory"), "C:\\");
   EXPECT_EQ(LoadStoredPassword(), "");
@@ -218,16 +340,152 @@ TEST_F(ConfigDialogTest, TypingAfterThePlaceholderStoresOnlyTheTypedText) {
   EXPECT_TRUE(PasswordMatches(LoadStoredPassword(), "more"));
 }
 
+// Browse, with a stand-in for the desktop's chooser that records what it was
+// asked and answers a given host folder ("" as when the user cancels).
+class ConfigDialogBrowseTest : public ConfigDialogTest {
+ protected:
+  void Browse(const std::string& answer) {
+    asked_ = false;
+    controls_->SetFolderChooser([this, answer](const std::string& title, const std::string& start) {
+      asked_ = true;
+      title_ = title;
+      start_ = start;
+      return answer;
+    });
+    controls_->Click(IDC_BROWSE);
+    Dispatch();
+    ASSERT_TRUE(asked_) << "no chooser opened";
+    ASSERT_NE(dialog_->HWindow, nullptr) << "Browse closed the dialog";
+  }
+  std::string Host(const std::string& dos) const { return HostPath(dos.c_str()); }
+
+  bool asked_ = false;
+  std::string title_, start_;
+};
+
+TEST_F(ConfigDialogBrowseTest, ChosenFolderIsPutInTheFieldAsADosPathAndStoredByOk) {
+  const std::string folder = FolderOfLength(60);
+  Open();
+  Browse(Host(folder));
+  EXPECT_EQ(title_, "Choose the picture folder");
+  EXPECT_EQ(Field(IDC_ROOTDIRECTORY), folder);
+  EXPECT_EQ(Field(IDC_ROOTMESSAGE), "");
+  Ok();
+  EXPECT_EQ(Read("RootDirectory"), folder);
+}
+
+TEST_F(ConfigDialogBrowseTest, ChooserOpensOnTheFieldsFolderElseOnThePicturesFolder) {
+  const std::string pictures = home_ + "/My Pictures";
+  std::filesystem::create_directories(pictures);
+  setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  const std::string folder = FolderOfLength(40);
+  struct Start {
+    std::string field;
+    std::string expected;
+  };
+  const Start starts[] = {
+      {folder, Host(folder)},
+      {"C:\\no\\such\\folder", pictures},
+      {"", pictures},
+  };
+  Open();
+  for (const Start& c : starts) {
+    SCOPED_TRACE(c.field);
+    Replace(IDC_ROOTDIRECTORY, c.field);
+    Browse("");
+    EXPECT_EQ(start_, c.expected);
+    EXPECT_EQ(Field(IDC_ROOTDIRECTORY), c.field) << "a cancelled chooser changed the field";
+  }
+  unsetenv("XDG_PICTURES_DIR");
+}
+
+TEST_F(ConfigDialogBrowseTest, FolderUnderAMappedDriveTakesThatDrivesLetter) {
+  std::filesystem::create_directories(home_ + "/photos/2023/Summer");
+  MapDrives(("C=/,D=" + home_ + "/photos").c_str());
+  Open();
+  Browse(home_ + "/photos/2023/Summer");
+  EXPECT_EQ(Field(IDC_ROOTDIRECTORY), "D:\\2023\\Summer");
+  Ok();
+  EXPECT_EQ(Read("RootDirectory"), "D:\\2023\\Summer");
+}
+
+TEST_F(ConfigDialogBrowseTest, FolderOnNoDriveLeavesTheFieldAndSaysSo) {
+  MapDrives(("C=" + home_).c_str());
+  Open();
+  Browse("/usr");
+  EXPECT_EQ(Field(IDC_ROOTDIRECTORY), "C:\\");
+  EXPECT_EQ(Field(IDC_ROOTMESSAGE), "No drive leads to the folder chosen.");
+}
+
+TEST_F(ConfigDialogBrowseTest, FolderTooLongToKeepIsShownWholeAndRefusedByOk) {
+  const std::string folder = FolderOfLength(120);
+  Open();
+  Browse(Host(folder));
+  EXPECT_EQ(controls_->GetText(IDC_ROOTDIRECTORY), folder);
+  EXPECT_NE(Field(IDC_ROOTMESSAGE).find("more than 79 characters"), std::string::npos);
+  controls_->PressKey(VK_RETURN);
+  Dispatch();
+  EXPECT_NE(dialog_->HWindow, nullptr);
+  EXPECT_FALSE(IniFileExists());
+}
+
+// Template order, which is the tab order: the controls the dialog had first,
+// then those added later.
+const int kTabOrder[] = {IDC_ROOTDIRECTORY, IDC_DELAYTIME, IDC_ENABLEJPG,  IDC_ENABLEBMP,      IDC_ENABLEGIF,
+                         IDC_ENABLERND,     IDOK,          IDC_PASSWORD,   IDC_ENABLEPNG,      IDC_AUTOORIENT,
+                         IDC_FULLRESOLUTION, IDC_BROWSE,   IDCANCEL};
+
+TEST_F(ConfigDialogTest, TabVisitsTheControlsInTemplateOrderBothWays) {
+  Open();
+  const size_t count = std::size(kTabOrder);
+  for (size_t i = 0; i <= count; ++i) {
+    SCOPED_TRACE("forward step " + std::to_string(i));
+    EXPECT_EQ(controls_->Focused(), kTabOrder[i % count]);
+    controls_->PressKey(VK_TAB);
+  }
+  for (size_t i = count + 1; i-- > 0;) {
+    controls_->PressKey(VK_TAB, true);
+    SCOPED_TRACE("backward step " + std::to_string(i));
+    EXPECT_EQ(controls_->Focused(), kTabOrder[i % count]);
+  }
+}
+
+TEST_F(ConfigDialogTest, KeyboardReachesTheAddedControls) {
+  auto tabTo = [this](int id) {
+    for (size_t i = 0; i < std::size(kTabOrder) && controls_->Focused() != id; ++i) controls_->PressKey(VK_TAB);
+    ASSERT_EQ(controls_->Focused(), id);
+  };
+  Open();
+  tabTo(IDC_FULLRESOLUTION);
+  controls_->PressKey(VK_SPACE);
+  EXPECT_EQ(Check(IDC_FULLRESOLUTION), 1);
+  tabTo(IDC_BROWSE);
+  bool asked = false;
+  controls_->SetFolderChooser([&asked](const std::string&, const std::string&) {
+    asked = true;
+    return std::string();
+  });
+  controls_->PressKey(VK_RETURN);  // a focused push button is the one Enter presses
+  Dispatch();
+  EXPECT_TRUE(asked);
+  ASSERT_NE(dialog_->HWindow, nullptr);
+  tabTo(IDCANCEL);
+  controls_->PressKey(VK_RETURN);
+  RunUntilClosed();
+  EXPECT_FALSE(IniFileExists());
+}
+
 struct CloseCase {
   const char* name;
   void (*close)(HeadlessControls*);
 };
 const CloseCase kCloseCases[] = {
+    {"Cancel button", [](HeadlessControls* c) { c->Click(IDCANCEL); }},
     {"Escape", [](HeadlessControls* c) { c->PressKey(VK_ESCAPE); }},
     {"system menu Close", [](HeadlessControls* c) { c->CloseBox(); }},
 };
 
-TEST_F(ConfigDialogTest, EscapeAndCloseStoreNothing) {
+TEST_F(ConfigDialogTest, CancelEscapeAndCloseStoreNothing) {
   for (const CloseCase& c : kCloseCases) {
     SCOPED_TRACE(c.name);
     Write("DelayTime", "9");
@@ -237,12 +495,14 @@ TEST_F(ConfigDialogTest, EscapeAndCloseStoreNothing) {
     Replace(IDC_DELAYTIME, "20");
     Replace(IDC_ROOTDIRECTORY, "/elsewhere");
     controls_->Click(IDC_ENABLEJPG);
+    controls_->Click(IDC_AUTOORIENT);
     controls_->Clear(IDC_PASSWORD);
     c.close(controls_);
     RunUntilClosed();
     EXPECT_EQ(Read("DelayTime"), "9");
     EXPECT_EQ(Read("RootDirectory"), "<missing>");
     EXPECT_EQ(Read("EnableJPG"), "<missing>");
+    EXPECT_EQ(Read("AutoOrient"), "<missing>");
     EXPECT_EQ(LoadStoredPassword(), password);
   }
 }
@@ -253,7 +513,6 @@ struct CapacityCase {
   size_t capacity;  // (width - 4) / 4 characters
 };
 const CapacityCase kCapacities[] = {
-    {"root directory, 112 units", IDC_ROOTDIRECTORY, 27},
     {"delay, 40 units", IDC_DELAYTIME, 9},
     {"password, 112 units", IDC_PASSWORD, 27},
 };
@@ -265,6 +524,13 @@ TEST_F(ConfigDialogTest, FieldsTakeOnlyWhatFitsTheirWidth) {
     Replace(c.id, std::string(60, '9'));
     EXPECT_EQ(Field(c.id), std::string(c.capacity, '9'));
   }
+}
+
+TEST_F(ConfigDialogTest, RootDirectoryFieldScrollsAndTakesLongPathsWhole) {
+  Open();
+  const std::string path = "C:\\" + std::string(300, 'x');
+  Replace(IDC_ROOTDIRECTORY, path);
+  EXPECT_EQ(controls_->GetText(IDC_ROOTDIRECTORY), path);
 }
 
 TEST_F(ConfigDialogTest, ClosingTheMainDialogEndsTheProgram) {

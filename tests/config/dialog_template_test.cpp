@@ -20,7 +20,8 @@ const ExpectedControl kExpected[] = {
     {ControlKind::StaticText, -1, "Pivora 2.2 - JPEG/GIF Screen Saver", 40, 8, 132, 10, CF_NOPREFIX},
     {ControlKind::BlackRect, -1, "", 40, 36, 260, 1, 0},
     {ControlKind::StaticText, -1, "Root Directory:", 40, 148, 52, 12, 0},
-    {ControlKind::Edit, 101, "", 96, 148, 112, 12, CF_BORDER | CF_TABSTOP},
+    // The root directory scrolls, so that it takes whole paths.
+    {ControlKind::Edit, 101, "", 96, 148, 112, 12, CF_BORDER | CF_TABSTOP | CF_AUTOHSCROLL},
     {ControlKind::StaticText, -1, "Delay (sec):", 217, 148, 40, 12, 0},
     {ControlKind::Edit, 104, "", 260, 148, 40, 12, CF_BORDER | CF_TABSTOP},
     {ControlKind::AutoCheckBox, 105, "JPG", 216, 164, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
@@ -32,6 +33,16 @@ const ExpectedControl kExpected[] = {
     {ControlKind::Edit, 110, "", 96, 196, 112, 12, CF_BORDER | CF_TABSTOP | CF_PASSWORD},
     // PNG follows every other control in tab order and sits under GIF in the file-type column.
     {ControlKind::AutoCheckBox, 109, "PNG", 216, 196, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
+    // Added later, after all of the above in tab order: the picture options
+    // with a line each under the title, the reason OK refused the root
+    // directory, Browse under the root directory field, Cancel beside OK.
+    {ControlKind::AutoCheckBox, 111, "Upright photos", 40, 48, 120, 10, CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Photos are turned the way the camera was held.", 52, 60, 248, 10, 0},
+    {ControlKind::AutoCheckBox, 112, "Full resolution", 40, 76, 120, 10, CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Sharper pictures on large screens; takes more memory.", 52, 88, 248, 10, 0},
+    {ControlKind::StaticText, 114, "", 40, 128, 260, 12, CF_NOPREFIX},
+    {ControlKind::PushButton, 113, "&Browse...", 160, 163, 48, 14, CF_TABSTOP},
+    {ControlKind::PushButton, 2, "Cancel", 182, 216, 32, 16, CF_TABSTOP},
 };
 
 TEST(ConfigureDialogTemplate, HeaderMatchesTheDesign) {
@@ -63,6 +74,24 @@ TEST(ConfigureDialogTemplate, ControlsInTabOrder) {
     EXPECT_EQ(c.cx, e.cx);
     EXPECT_EQ(c.cy, e.cy);
     EXPECT_EQ(c.flags, e.flags);
+  }
+}
+
+// Text is not measured here; the screenshot under Xvfb shows it fits.
+TEST(ConfigureDialogTemplate, ControlsLieInsideTheDialogAndApart) {
+  const DialogTemplate* t = FindDialogTemplate("CONFIGUREDIALOG");
+  ASSERT_NE(t, nullptr);
+  const auto& controls = t->controls;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const ControlTemplate& a = controls[i];
+    SCOPED_TRACE(a.text);
+    EXPECT_LE(a.x + a.cx, t->cx);
+    EXPECT_LE(a.y + a.cy, t->cy);
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      const ControlTemplate& b = controls[j];
+      const bool apart = a.x + a.cx <= b.x || b.x + b.cx <= a.x || a.y + a.cy <= b.y || b.y + b.cy <= a.y;
+      EXPECT_TRUE(apart) << "overlaps " << b.text;
+    }
   }
 }
 
@@ -116,7 +145,7 @@ TEST(ResourceScript, ReadsASmallDialogAndIcon) {
       "# comment\n"
       "ICON 7 2 1\nPALETTE . none\nPALETTE r ff0000\nPIXELS\n.r\nEND\n"
       "DIALOG Small 1 2 30 40\nSTYLE POPUP\nCAPTION \"Hi there\"\nFONT 10 \"Helv\"\nBEGIN\n"
-      "PUSHBUTTON 5 \"&Go\" 1 2 3 4 TABSTOP\nEND\n";
+      "PUSHBUTTON 5 \"&Go\" 1 2 3 4 TABSTOP\nEDIT 6 \"\" 1 8 3 4 BORDER AUTOHSCROLL\nEND\n";
   ResourceSet set;
   std::string error;
   ASSERT_TRUE(ParseResourceScript(text, &set, &error)) << error;
@@ -128,10 +157,12 @@ TEST(ResourceScript, ReadsASmallDialogAndIcon) {
   EXPECT_EQ(d.caption, "Hi there");
   EXPECT_EQ(d.pointSize, 10);
   EXPECT_EQ(d.style, WS_POPUP);
-  ASSERT_EQ(d.controls.size(), 1u);
+  ASSERT_EQ(d.controls.size(), 2u);
   EXPECT_EQ(d.controls[0].kind, ControlKind::PushButton);
   EXPECT_EQ(d.controls[0].text, "&Go");
   EXPECT_EQ(d.controls[0].flags, CF_TABSTOP);
+  EXPECT_EQ(d.controls[1].kind, ControlKind::Edit);
+  EXPECT_EQ(d.controls[1].flags, CF_BORDER | CF_AUTOHSCROLL);
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Opens `pivora /c` on a private Xvfb display :92, compares a screenshot of
 # the settings dialog with the golden picture (a small tolerance for caret and
-# anti-aliasing), then types a folder and a delay, presses Enter and checks
-# that Pivora.INI holds them and that the program has ended; a second run
-# ended by Escape must store nothing. With the headless backend chosen, the
-# dialog runs on its in-memory controls and no window appears at all.
+# anti-aliasing), then drives it as a user would:
+#  1. types a 60-character folder and a delay, tabs on to "Full resolution",
+#     ticks it with Space and presses Enter: Pivora.INI holds all of it;
+#  2. types a folder that does not exist and presses Enter: the dialog stays
+#     open with a message and the file is untouched; its Cancel button then
+#     ends the program, again without a write;
+#  3. a changed delay and Escape store nothing;
+#  4. Browse opens the folder chooser; a folder picked there is stored by OK
+#     in the program's path form (C:\...);
+#  5. with the headless backend chosen, no window appears at all.
 # Rebuild the golden: PIVORA_UPDATE_GOLDEN=1 ctest -R xvfb_dialog
+# Keep the screenshots to look at: PIVORA_SCREENSHOT_DIR=/some/folder
 set -u
 PIVORA=$(realpath "$1")
 GOLDEN=$(realpath "$2")
@@ -14,7 +21,7 @@ MAX_DIFFERENT_PIXELS=1500   # of about 185,000 in the dialog
 # Only matters in the sanitizer build: the toolkit's own caches outlive us.
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/toolkit_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-for tool in Xvfb xdotool xdpyinfo import compare; do
+for tool in Xvfb xdotool xdpyinfo import compare convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 
@@ -30,7 +37,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-Xvfb "$DISPLAY_NUMBER" -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+# Large enough for the folder chooser, which sizes itself for a desktop.
+Xvfb "$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 export DISPLAY=$DISPLAY_NUMBER
 for _ in $(seq 50); do
@@ -40,18 +48,56 @@ for _ in $(seq 50); do
 done
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY_NUMBER"
 
-# A fresh Windows directory, and a working directory without an INI file.
-export PIVORA_HOME="$WORK/home"
-mkdir -p "$PIVORA_HOME" "$WORK/cwd"
+# A fresh Windows directory, a working directory without an INI file, and a
+# home of our own, so the chooser shows the same places on every machine.
+export PIVORA_HOME="$WORK/home" HOME="$WORK/user" GSETTINGS_BACKEND=memory
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_PICTURES_DIR PIVORA_DRIVES
+mkdir -p "$PIVORA_HOME" "$WORK/cwd" "$HOME/Pictures/Holidays/Summer" "$HOME/Pictures/Birds"
 cd "$WORK/cwd" || fail "no working directory"
-"$PIVORA" /c >"$WORK/pivora.log" 2>&1 &
-PIVORA_PID=$!
+INI="$PIVORA_HOME/Pivora.INI"
 
-WINDOW=$(timeout 20 xdotool search --sync --name "^Pivora Settings$" | head -1)
-[ -n "$WINDOW" ] || fail "the settings window did not appear"
-sleep 1   # let GTK finish drawing
+# C: is /, so a host folder's DOS path is "C:" and the path with backslashes.
+dos_path() { echo "C:${1//\//\\}"; }
+FOLDER60="$WORK/pictures-"
+FOLDER60+=$(printf 'x%.0s' $(seq $((58 - ${#FOLDER60}))))
+mkdir -p "$FOLDER60/Birds" "$FOLDER60/Holidays"
+FOLDER60_DOS=$(dos_path "$FOLDER60")
+[ ${#FOLDER60_DOS} = 60 ] || fail "test folder has ${#FOLDER60_DOS} characters"
 
-import -window "$WINDOW" "$WORK/dialog.png" || fail "screenshot failed"
+WINDOW=""
+start_dialog() {
+  "$PIVORA" /c >"$WORK/pivora.log" 2>&1 &
+  PIVORA_PID=$!
+  WINDOW=$(timeout 20 xdotool search --sync --name "^Pivora Settings$" | head -1)
+  [ -n "$WINDOW" ] || fail "the settings window did not appear"
+  sleep 1   # let GTK finish drawing
+  # Without a window manager the focus must be given by hand. It starts in
+  # the root directory field.
+  xdotool windowfocus --sync "$WINDOW"
+}
+expect_end() {  # what ended it
+  for _ in $(seq 100); do kill -0 "$PIVORA_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$PIVORA_PID" 2>/dev/null && fail "pivora still runs after $1"
+  wait "$PIVORA_PID"
+  local status=$?
+  PIVORA_PID=""
+  [ "$status" = 0 ] || fail "pivora ended with status $status after $1: $(cat "$WORK/pivora.log")"
+}
+shot() {  # window, name
+  import -window "$1" "$WORK/$2.png" || fail "screenshot $2 failed"
+  if [ -n "${PIVORA_SCREENSHOT_DIR:-}" ]; then cp "$WORK/$2.png" "$PIVORA_SCREENSHOT_DIR/"; fi
+}
+# Clicks a control at the centre of its template rectangle (dialog units).
+# The window is the template's 316 x 240 units, so its size gives the scale.
+click_control() {  # x y cx cy
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+  xdotool mousemove --window "$WINDOW" $((($1 + $3 / 2) * WIDTH / 316)) $((($2 + $4 / 2) * HEIGHT / 240)) click 1
+}
+store_ini() { grep -qxF -- "$1" "$INI" || fail "$1 not stored: $(cat "$INI")"; }
+
+# 1. Layout, then a whole 60-character path, the delay and the tab order.
+start_dialog
+shot "$WINDOW" dialog
 if [ "${PIVORA_UPDATE_GOLDEN:-0}" = 1 ]; then
   cp "$WORK/dialog.png" "$GOLDEN"
   echo "golden written to $GOLDEN"
@@ -64,45 +110,74 @@ DIFFERENT=$(compare -metric AE -fuzz 10% "$GOLDEN" "$WORK/dialog.png" null: 2>&1
 [ "${DIFFERENT%%.*}" -le "$MAX_DIFFERENT_PIXELS" ] 2>/dev/null ||
   fail "screenshot differs from the golden in $DIFFERENT pixels"
 
-# Without a window manager the focus must be given by hand. The focus starts
-# in the root directory field; Tab moves on to the delay.
-xdotool windowfocus --sync "$WINDOW"
 xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 30 "/media/photos"
+xdotool type --delay 20 "$FOLDER60_DOS"
 xdotool key Tab ctrl+a
 xdotool type --delay 30 "12"
-xdotool key Return
-
-for _ in $(seq 100); do kill -0 "$PIVORA_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$PIVORA_PID" 2>/dev/null && fail "pivora still runs after Enter"
-wait "$PIVORA_PID"
-STATUS=$?
-PIVORA_PID=""
-[ "$STATUS" = 0 ] || fail "pivora ended with status $STATUS: $(cat "$WORK/pivora.log")"
-
-INI="$PIVORA_HOME/Pivora.INI"
+# From the delay, nine tab stops on in template order: "Full resolution".
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab space Return
+expect_end Enter
 [ -f "$INI" ] || fail "no Pivora.INI written"
-grep -qx "RootDirectory=/media/photos" "$INI" || fail "root directory not stored: $(cat "$INI")"
-grep -qx "DelayTime=12" "$INI" || fail "delay not stored: $(cat "$INI")"
-grep -qx "EnableRND=0" "$INI" || fail "random order not stored: $(cat "$INI")"
+store_ini "RootDirectory=$FOLDER60_DOS"
+store_ini "DelayTime=12"
+store_ini "EnableRND=0"
+store_ini "FullResolution=1"
+store_ini "AutoOrient=1"
 
-# Second run: the stored folder is shown again; a changed delay and Escape
-# leave the INI file as it was and end the program.
+# 2. A folder that does not exist: OK says so and writes nothing; Cancel.
 cp "$INI" "$WORK/before.ini"
-"$PIVORA" /c >"$WORK/pivora.log" 2>&1 &
-PIVORA_PID=$!
-WINDOW=$(timeout 20 xdotool search --sync --name "^Pivora Settings$" | head -1)
-[ -n "$WINDOW" ] || fail "the settings window did not appear again"
-xdotool windowfocus --sync "$WINDOW"
+start_dialog
+shot "$WINDOW" before-refusal
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 'C:\home\someuser\Pictures\Holidays\2023\Summer'
+xdotool key Tab ctrl+a
+xdotool type --delay 30 "25"
+xdotool key Return
+sleep 1
+kill -0 "$PIVORA_PID" 2>/dev/null || fail "OK closed the dialog on a missing folder"
+shot "$WINDOW" refused
+# The message (control 114 at 40,128, 260 x 12 units) has appeared.
+eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+BAND="$((260 * WIDTH / 316))x$((12 * HEIGHT / 240))+$((40 * WIDTH / 316))+$((128 * HEIGHT / 240))"
+convert "$WORK/before-refusal.png" -crop "$BAND" "$WORK/band-before.png"
+convert "$WORK/refused.png" -crop "$BAND" "$WORK/band-after.png"
+CHANGED=$(compare -metric AE -fuzz 10% "$WORK/band-before.png" "$WORK/band-after.png" null: 2>&1)
+[ "${CHANGED%%.*}" -ge 100 ] 2>/dev/null || fail "no message shown ($CHANGED pixels changed)"
+cmp -s "$INI" "$WORK/before.ini" || fail "a refused OK changed Pivora.INI: $(cat "$INI")"
+click_control 182 216 32 16   # Cancel
+expect_end Cancel
+cmp -s "$INI" "$WORK/before.ini" || fail "Cancel changed Pivora.INI: $(cat "$INI")"
+
+# 3. The stored folder is shown again; a changed delay and Escape store nothing.
+start_dialog
 xdotool key Tab ctrl+a
 xdotool type --delay 30 "25"
 xdotool key Escape
-for _ in $(seq 100); do kill -0 "$PIVORA_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$PIVORA_PID" 2>/dev/null && fail "pivora still runs after Escape"
-PIVORA_PID=""
+expect_end Escape
 cmp -s "$INI" "$WORK/before.ini" || fail "Escape changed Pivora.INI: $(cat "$INI")"
 
-# Third run: the headless backend opens no window although a display is there.
+# 4. Browse: a folder picked in the chooser (typed in its location field) is
+# put in the field in DOS form and stored by OK.
+start_dialog
+click_control 160 163 48 14   # Browse
+CHOOSER=$(timeout 20 xdotool search --sync --name "^Choose the picture folder$" | head -1)
+[ -n "$CHOOSER" ] || fail "Browse opened no chooser"
+sleep 1
+shot "$CHOOSER" chooser
+xdotool windowfocus --sync "$CHOOSER"
+xdotool key --clearmodifiers ctrl+l
+xdotool type --delay 20 "$HOME/Pictures/Holidays/Summer"
+xdotool key Return
+for _ in $(seq 50); do [ -z "$(xdotool search --name "^Choose the picture folder$" 2>/dev/null)" ] && break; sleep 0.1; done
+[ -z "$(xdotool search --name "^Choose the picture folder$" 2>/dev/null)" ] || fail "the chooser did not close"
+sleep 0.5
+shot "$WINDOW" chosen
+# The focus is on Browse now, so Enter would press it again: click OK.
+click_control 142 216 32 16
+expect_end "OK after Browse"
+store_ini "RootDirectory=$(dos_path "$HOME/Pictures/Holidays/Summer")"
+
+# 5. The headless backend opens no window although a display is there.
 "$PIVORA" --backend=headless /c >"$WORK/pivora.log" 2>&1 &
 PIVORA_PID=$!
 sleep 2

@@ -28,3 +28,8 @@ class TDialog : public TWindowsObject {
  protected:
   void WindowDestroyed() override;
 };
+
+// The desktop's folder chooser over a dialog, opened on `startFolder` (a host
+// path; empty: the chooser's own choice). Returns the chosen folder as a host
+// path, or empty when the user cancels or the dialog has no controls.
+std::string BrowseForFolder(HWND dialog, const char* title, const std::string& startFolder);

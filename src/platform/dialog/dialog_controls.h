@@ -21,6 +21,9 @@ class DialogControls {
   virtual void SetCheck(int id, bool checked) = 0;
   virtual bool GetCheck(int id) const = 0;
   virtual void Show() = 0;
+  // Asks for a folder in a chooser over the dialog, opened on `startFolder`
+  // (a host path, or empty). The chosen host path; empty when cancelled.
+  virtual std::string ChooseFolder(const std::string& title, const std::string& startFolder) = 0;
 };
 
 // Makes the controls of a dialog in a host's toolkit; null when it cannot.
@@ -35,10 +38,19 @@ DialogControls* CreateDialogControls(HWND owner, const DialogTemplate& dialogTem
 DialogControls* ControlsOf(HWND dialog);
 void DestroyDialogControls(HWND dialog);
 
+// The tab stop after (or before) the one at index `at` of `count`, wrapping
+// around; from -1 (the focus on none) the first (or the last).
+int NextTabStop(int at, int count, bool backwards);
+
 // Attaches a control set made elsewhere (the backends' factories use it).
 void AttachControls(HWND dialog, std::unique_ptr<DialogControls> controls);
 
-// Edit fields do not scroll: a field takes only what fits its width. The
-// headless rule: one character per 4 dialog units after a 2-unit border on
-// each side, never beyond the 79 characters of the text buffers.
+// A scrolling field (CF_AUTOHSCROLL) takes this many characters, as many as a
+// Windows edit control takes by default; what the caller's buffer cannot hold
+// is for the caller to judge.
+constexpr int kScrollingEditLimit = 30000;
+
+// Other edit fields do not scroll: a field takes only what fits its width.
+// The headless rule: one character per 4 dialog units after a 2-unit border
+// on each side, never beyond the 79 characters of the text buffers.
 int HeadlessEditCapacity(const ControlTemplate& control);

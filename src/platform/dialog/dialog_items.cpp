@@ -1,9 +1,10 @@
-// The dialog item calls (SendDlgItemMessage, SetDlgItemText, GetDlgItemText)
-// and the table that ties a dialog window to its control set.
+// The dialog item calls (SendDlgItemMessage, SetDlgItemText, GetDlgItemText,
+// BrowseForFolder) and the table that ties a dialog window to its control set.
 #include <algorithm>
 #include <cstring>
 #include <map>
 
+#include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_controls.h"
 
 namespace {
@@ -26,7 +27,13 @@ DialogControls* ControlsOf(HWND dialog) {
 
 void DestroyDialogControls(HWND dialog) { ControlTable().erase(dialog); }
 
+int NextTabStop(int at, int count, bool backwards) {
+  if (at < 0) return backwards ? count - 1 : 0;
+  return (at + (backwards ? count - 1 : 1)) % count;
+}
+
 int HeadlessEditCapacity(const ControlTemplate& control) {
+  if (control.flags & CF_AUTOHSCROLL) return kScrollingEditLimit;
   return std::clamp((control.cx - 4) / 4, 0, kDialogTextBuffer - 1);
 }
 
@@ -56,4 +63,9 @@ int GetDlgItemText(HWND dialog, int id, char* text, int size) {
   std::memcpy(text, value.data(), count);
   text[count] = '\0';
   return static_cast<int>(count);
+}
+
+std::string BrowseForFolder(HWND dialog, const char* title, const std::string& startFolder) {
+  DialogControls* controls = ControlsOf(dialog);
+  return controls ? controls->ChooseFolder(title ? title : "", startFolder) : std::string();
 }

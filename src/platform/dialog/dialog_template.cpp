@@ -71,7 +71,7 @@ struct FlagName {
 };
 constexpr FlagName kFlags[] = {
     {"BORDER", CF_BORDER},     {"TABSTOP", CF_TABSTOP},   {"PASSWORD", CF_PASSWORD},
-    {"NOPREFIX", CF_NOPREFIX}, {"LEFTTEXT", CF_LEFTTEXT},
+    {"NOPREFIX", CF_NOPREFIX}, {"LEFTTEXT", CF_LEFTTEXT},   {"AUTOHSCROLL", CF_AUTOHSCROLL},
 };
 
 struct StyleName {

@@ -23,6 +23,7 @@ enum : uint32_t {
   CF_PASSWORD = 4,
   CF_NOPREFIX = 8,
   CF_LEFTTEXT = 16,
+  CF_AUTOHSCROLL = 32,  // an edit field that scrolls instead of stopping at its width
 };
 
 struct ControlTemplate {

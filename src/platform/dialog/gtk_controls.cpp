@@ -1,8 +1,9 @@
 // GTK 3 dialog controls. Widgets sit in a GtkFixed at pixel positions worked
 // out from dialog units; a style sheet takes away GTK's generous padding so
 // the layout keeps the template's proportions. Input becomes posted messages:
-// Enter presses the default button, Escape is IDCANCEL, the close box is the
-// system menu's Close.
+// Enter presses the focused push button or else the default one, Escape is
+// IDCANCEL, the close box is the system menu's Close. Tab follows the
+// template's order, not GTK's order by position.
 #include "platform/dialog/gtk_controls.h"
 
 #include <gtk/gtk.h>
@@ -113,6 +114,7 @@ class GtkControls : public DialogControls {
   void SetCheck(int id, bool checked) override;
   bool GetCheck(int id) const override;
   void Show() override;
+  std::string ChooseFolder(const std::string& title, const std::string& startFolder) override;
 
  private:
   struct Item {
@@ -128,6 +130,9 @@ class GtkControls : public DialogControls {
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data);
   static void OnInsertText(GtkEditable* editable, gchar* text, gint length, gint* position, gpointer data);
   static bool Fits(const Item* item, const std::string& text);
+  void MoveFocus(bool backwards);
+  // The push button with the focus, or null.
+  const Item* FocusedButton() const;
 
   HWND owner_;
   GtkWidget* window_ = nullptr;
@@ -222,6 +227,10 @@ GtkWidget* GtkControls::MakeEdit(Item* item) {
     gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
     gtk_entry_set_invisible_char(GTK_ENTRY(entry), '*');
   }
+  if (item->control.flags & CF_AUTOHSCROLL) {
+    gtk_entry_set_max_length(GTK_ENTRY(entry), kScrollingEditLimit);
+    return entry;
+  }
   item->textWidth = units_.X(item->control.cx) - kEditFramePixels;
   g_signal_connect(entry, "insert-text", G_CALLBACK(OnInsertText), item);
   return entry;
@@ -272,12 +281,41 @@ gboolean GtkControls::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   switch (event->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-      PostMessage(self->owner_, WM_COMMAND, static_cast<WPARAM>(self->defaultId_), 0);
+    case GDK_KEY_ISO_Enter: {
+      const Item* button = self->FocusedButton();
+      PostMessage(self->owner_, WM_COMMAND, static_cast<WPARAM>(button ? button->control.id : self->defaultId_), 0);
       return TRUE;
+    }
     case GDK_KEY_Escape: PostMessage(self->owner_, WM_COMMAND, IDCANCEL, 0); return TRUE;
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      self->MoveFocus(event->keyval == GDK_KEY_ISO_Left_Tab || (event->state & GDK_SHIFT_MASK) != 0);
+      return TRUE;
     default: return FALSE;
   }
+}
+
+void GtkControls::MoveFocus(bool backwards) {
+  std::vector<GtkWidget*> stops;
+  int at = -1;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+  for (const auto& item : all_)
+    if (item->control.flags & CF_TABSTOP) {
+      if (item->widget == focus) at = static_cast<int>(stops.size());
+      stops.push_back(item->widget);
+    }
+  if (stops.empty()) return;
+  gtk_widget_grab_focus(stops[NextTabStop(at, static_cast<int>(stops.size()), backwards)]);
+}
+
+const GtkControls::Item* GtkControls::FocusedButton() const {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+  for (const auto& item : all_)
+    if (item->widget == focus &&
+        (item->control.kind == ControlKind::PushButton || item->control.kind == ControlKind::DefPushButton))
+      return item.get();
+  return nullptr;
 }
 
 gboolean GtkControls::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -327,6 +365,26 @@ void GtkControls::Show() {
     }
   gtk_window_present(GTK_WINDOW(window_));
   PumpGtkEvents();
+}
+
+// The desktop's own chooser where it has one (a portal), else GTK's; modal,
+// so the dialog under it takes no input until it is answered.
+std::string GtkControls::ChooseFolder(const std::string& title, const std::string& startFolder) {
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(window_),
+                                                              GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
+  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_local_only(files, TRUE);
+  if (!startFolder.empty()) gtk_file_chooser_set_current_folder(files, startFolder.c_str());
+  std::string chosen;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* name = gtk_file_chooser_get_filename(files)) {
+      chosen = name;
+      g_free(name);
+    }
+  }
+  g_object_unref(chooser);
+  PumpGtkEvents();
+  return chosen;
 }
 
 }  // namespace

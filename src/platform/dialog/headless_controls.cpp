@@ -2,6 +2,8 @@
 // its text and check state; scripted input is turned into posted messages.
 #include "platform/dialog/headless_controls.h"
 
+#include <algorithm>
+
 HeadlessControls::HeadlessControls(HWND owner, const DialogTemplate& dialogTemplate) : owner_(owner) {
   for (const ControlTemplate& control : dialogTemplate.controls) {
     if (control.id < 0) continue;
@@ -9,7 +11,17 @@ HeadlessControls::HeadlessControls(HWND owner, const DialogTemplate& dialogTempl
     item.control = control;
     if (control.kind != ControlKind::Edit) item.text = control.text;
     items_[control.id] = std::move(item);
+    if (control.flags & CF_TABSTOP) tabStops_.push_back(control.id);
   }
+}
+
+void HeadlessControls::Show() {
+  shown_ = true;
+  focused_ = tabStops_.empty() ? -1 : tabStops_.front();
+}
+
+std::string HeadlessControls::ChooseFolder(const std::string& title, const std::string& startFolder) {
+  return chooser_ ? chooser_(title, startFolder) : std::string();
 }
 
 HeadlessControls::Item* HeadlessControls::Find(int id) {
@@ -67,18 +79,36 @@ void HeadlessControls::Click(int id) {
   }
 }
 
-void HeadlessControls::PressKey(WORD virtualKey) {
-  if (virtualKey == VK_ESCAPE) {
-    PostMessage(owner_, WM_COMMAND, IDCANCEL, 0);
+void HeadlessControls::PressKey(WORD virtualKey, bool shift) {
+  switch (virtualKey) {
+    case VK_TAB: MoveFocus(shift); return;
+    case VK_SPACE: Click(focused_); return;
+    case VK_ESCAPE: PostMessage(owner_, WM_COMMAND, IDCANCEL, 0); return;
+    case VK_RETURN: break;
+    default: return;
+  }
+  if (IsPushButton(focused_)) {
+    PostMessage(owner_, WM_COMMAND, static_cast<WPARAM>(focused_), 0);
     return;
   }
-  if (virtualKey != VK_RETURN) return;
   for (const auto& [id, item] : items_)
     if (item.control.kind == ControlKind::DefPushButton) {
       PostMessage(owner_, WM_COMMAND, static_cast<WPARAM>(id), 0);
       return;
     }
   PostMessage(owner_, WM_COMMAND, IDOK, 0);  // no default button: OK, as Windows does
+}
+
+void HeadlessControls::MoveFocus(bool backwards) {
+  if (tabStops_.empty()) return;
+  const auto at = std::find(tabStops_.begin(), tabStops_.end(), focused_);
+  const int index = at == tabStops_.end() ? -1 : static_cast<int>(at - tabStops_.begin());
+  focused_ = tabStops_[NextTabStop(index, static_cast<int>(tabStops_.size()), backwards)];
+}
+
+bool HeadlessControls::IsPushButton(int id) const {
+  const Item* item = Find(id);
+  return item && (item->control.kind == ControlKind::PushButton || item->control.kind == ControlKind::DefPushButton);
 }
 
 void HeadlessControls::CloseBox() { PostMessage(owner_, WM_SYSCOMMAND, SC_CLOSE, 0); }
