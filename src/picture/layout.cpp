@@ -72,10 +72,10 @@ void PictureStore::Layout(int16_t areaWidth, int16_t areaHeight, int16_t logPixe
   for (int v = 0; v < out.height; ++v) RowMap[v] = static_cast<int16_t>(int32_t{v} * sh / out.height);
   // Palette indexes cannot be averaged; a picture shown larger needs no filter.
   areaFilter = fit.fullResolution && bytesPerPixel == 3 && !empty && (out.width < sw || out.height < sh);
-  if (areaFilter) {
-    BuildAreaAxis(&columnFilter, sw, out.width);
-    BuildAreaAxis(&rowFilter, sh, out.height);
-  }
+  areaColumnsShrink = out.width < sw;
+  if (areaFilter) BuildAreaLines(&areaLines, sh, out.height);
+  if (areaFilter && areaColumnsShrink) BuildAreaPairs(&areaPairs, sw, out.width);
+  ++layoutCount;
   laidOut = !empty;
 }
 

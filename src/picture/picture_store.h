@@ -18,7 +18,7 @@ enum : int { kMaxRowBytes = 6000, kMaxRows = 6000, kMaxPictureBytes = 4000000, k
 // or a 4K screen's worth two and a half times over.
 inline constexpr int kMaxFullSide = 16384, kMaxFullRowBytes = 3 * kMaxFullSide, kMaxFullPictureBytes = 64 << 20;
 // Weights of the area filter add up to this for each output position.
-inline constexpr int kAreaOne = 1 << 15;
+inline constexpr int kAreaOne = 1 << 16;
 
 // What the show fits the next picture into, set before each decode. With
 // fullResolution on, Reset sub-samples a picture only while it still covers
@@ -29,13 +29,29 @@ struct FitTarget {
   int16_t rotate;         // the user's Rotate; an odd one swaps the sides
 };
 
-// One direction of the area filter: output position k averages the stored
-// positions from the layout map's entry k on, count[k] of them, with the
-// weights from weights[start[k]] on.
-struct AreaAxis {
-  int32_t start[kMaxRows];
-  int16_t count[kMaxRows];
-  uint16_t weights[kMaxFullSide + int{kMaxRows}];
+// The area filter across output rows: output row v averages `taps` stored
+// lines from first[v] on, line j weighing weights[v * taps + j] (0 where v
+// needs fewer). At most (stored / output + 2) taps, so kMaxFullSide +
+// 2 x kMaxRows weights in all.
+struct AreaLines {
+  int16_t first[kMaxRows];
+  int16_t taps;
+  uint16_t weights[kMaxFullSide + 2 * int{kMaxRows}];
+};
+
+// The area filter along output rows, two output pixels at a time: pixels
+// 2p and 2p + 1 average stored positions from first[p] + q and from
+// first[p] + q + 1, q below taps, by lanes 0 to 2 and 3 to 5 of
+// weights[p * taps + q] (one lane a colour byte; lanes 6 and 7 weigh 0).
+// Built only when the picture is shrunk in that direction; then taps is at
+// most 2 x stored / output + 1, with an output side of at least 16 at most
+// kMaxAreaPairTaps.
+inline constexpr int kMaxAreaPairTaps = 2 * kMaxFullSide / 16 + 1;
+inline constexpr int kAreaBlockRows = 8;
+struct AreaPairs {
+  int16_t first[kMaxRows / 2];
+  int16_t taps;
+  uint16_t weights[kMaxFullSide + int{kMaxRows}][8];
 };
 
 struct PictureStore {
@@ -60,10 +76,23 @@ struct PictureStore {
   int16_t UprightTurn;
   int16_t nextUprightTurn;
   FitTarget fit;
-  // Area filter of the last layout, used by GetRow when areaFilter is set.
-  bool areaFilter;
-  AreaAxis columnFilter, rowFilter;
-  mutable uint32_t areaSums[kMaxFullRowBytes];  // GetRow's sums of one output row
+  // Area filter of the last layout, used by GetRow when areaFilter is set;
+  // areaPairs only when areaColumnsShrink.
+  bool areaFilter, areaColumnsShrink;
+  AreaLines areaLines;
+  AreaPairs areaPairs;
+  // GetRow's sums of the lines under output rows: one row's, or, when the
+  // layout is transposed, those of a block of rows found in one sweep over
+  // the stored rows (each a heap block of its own, so visited once for
+  // them all). Room past them for the last pair's reads (eight lanes from
+  // its last tap on), which weigh 0.
+  struct AreaSums {
+    uint32_t layout;  // the layout they belong to; 0: none
+    int16_t first, count, from, to;  // output rows, stored positions
+    uint16_t sums[kAreaBlockRows][3 * (kMaxFullSide + kMaxAreaPairTaps + 2)];
+  };
+  mutable AreaSums areaSums;
+  uint32_t layoutCount;  // layouts so far, from 1
   // The heap blocks behind the rows and the bytes each can hold. Blocks are
   // kept across Reset when large enough, and past the new height while they
   // add up to no more than the store's cap, so a new picture (or the
