@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "picture_test_support.h"
 
@@ -159,6 +160,13 @@ TEST_F(AreaFilterTest, EvenColourStaysExact) {
                                                          (std::array<int, 3>{255, 7, 201}));
 }
 
+// The stored span [from, to) under output position k of m, n stored: its
+// area where the picture is shrunk, the nearest lower position where not.
+std::pair<double, double> Span(int k, int n, int m) {
+  if (n <= m) return {double(k * n / m), double(k * n / m + 1)};
+  return {double(k) * n / m, double(k + 1) * n / m};
+}
+
 // The exact area average of the stored picture under output pixel (u, v), by
 // the same orientation rules as GetRow, in doubles.
 std::array<double, 3> ReferencePixel(const PictureStore& s, int u, int v) {
@@ -166,8 +174,8 @@ std::array<double, 3> ReferencePixel(const PictureStore& s, int u, int v) {
   const int sw = transposed ? s.height : s.width, sh = transposed ? s.width : s.height;
   if (s.Orientation & 2) u = s.outputWidth - 1 - u;
   if (s.Orientation & 4) v = s.outputHeight - 1 - v;
-  const double x0 = double(u) * sw / s.outputWidth, x1 = double(u + 1) * sw / s.outputWidth;
-  const double y0 = double(v) * sh / s.outputHeight, y1 = double(v + 1) * sh / s.outputHeight;
+  const auto [x0, x1] = Span(u, sw, s.outputWidth);
+  const auto [y0, y1] = Span(v, sh, s.outputHeight);
   std::array<double, 3> sum{};
   for (int y = int(y0); y < y1; ++y)
     for (int x = int(x0); x < x1; ++x) {
@@ -182,8 +190,14 @@ std::array<double, 3> ReferencePixel(const PictureStore& s, int u, int v) {
 }
 
 // Noise, so that every weight shows; every turn, odd sizes in both
-// directions, and rows fetched in pieces that start and end anywhere.
+// directions, and rows fetched in pieces that start and end anywhere. The
+// areas shrink the picture about 1.3, 3 and 11 times (up to a dozen lines
+// and columns an output pixel); aspect weights of 1 : 4 shrink it down and
+// enlarge it across.
 TEST_F(AreaFilterTest, EveryTurnMatchesTheAreaAverage) {
+  struct Case {
+    int areaW, areaH, aspectX, aspectY;
+  } cases[] = {{200, 150, 1, 1}, {97, 61, 1, 1}, {25, 17, 1, 1}, {300, 61, 1, 4}};
   std::mt19937 random(7);
   std::vector<uint8_t> noise(257 * 181 * 3);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
@@ -191,35 +205,40 @@ TEST_F(AreaFilterTest, EveryTurnMatchesTheAreaAverage) {
     const uint8_t* p = &noise[3 * (y * 257 + x)];
     return std::array<uint8_t, 3>{p[0], p[1], p[2]};
   });
-  for (int rotate = 0; rotate < 8; ++rotate) {
-    SCOPED_TRACE("Rotate " + std::to_string(rotate));
-    LayOut(97, 61, rotate, 1);
-    ASSERT_TRUE(store_->areaFilter);
-    RECT r;
-    store_->OutputRect(&r);
-    const int w = r.right - r.left + 1;
-    int worst = 0;
-    for (int v = 0; v < store_->outputHeight; ++v) {
-      std::vector<uint8_t> row(3 * w);
-      store_->GetRow(static_cast<int16_t>(r.left), static_cast<int16_t>(r.top + v), row.data(),
-                     static_cast<int16_t>(w));
-      for (int u = 0; u < w; ++u) {
-        const std::array<double, 3> want = ReferencePixel(*store_, u, v);
-        // Stored blue, green, red; the reference sums the stored bytes too.
-        for (int c = 0; c < 3; ++c) worst = std::max(worst, int(std::lround(std::abs(row[3 * u + c] - want[c]))));
+  for (const Case& c : cases) {
+    store_->aspectX = static_cast<int16_t>(c.aspectX), store_->aspectY = static_cast<int16_t>(c.aspectY);
+    for (int rotate = 0; rotate < 8; ++rotate) {
+      SCOPED_TRACE("area " + std::to_string(c.areaW) + " x " + std::to_string(c.areaH) + ", aspect 1 : " +
+                   std::to_string(c.aspectY) + ", Rotate " + std::to_string(rotate));
+      LayOut(c.areaW, c.areaH, rotate, 1);
+      ASSERT_TRUE(store_->areaFilter);
+      RECT r;
+      store_->OutputRect(&r);
+      const int w = r.right - r.left + 1;
+      int worst = 0;
+      for (int v = 0; v < store_->outputHeight; ++v) {
+        std::vector<uint8_t> row(3 * w);
+        store_->GetRow(static_cast<int16_t>(r.left), static_cast<int16_t>(r.top + v), row.data(),
+                       static_cast<int16_t>(w));
+        for (int u = 0; u < w; ++u) {
+          const std::array<double, 3> want = ReferencePixel(*store_, u, v);
+          // Stored blue, green, red; the reference sums the stored bytes too.
+          for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, int(std::lround(std::abs(row[3 * u + k] - want[k]))));
+        }
+        // Pieces: from a random start, a random length (the rest filled).
+        const int start = int(random() % (w + 6)) - 3, length = 1 + int(random() % w);
+        std::vector<uint8_t> piece(3 * length);
+        store_->GetRow(static_cast<int16_t>(r.left + start), static_cast<int16_t>(r.top + v), piece.data(),
+                       static_cast<int16_t>(length));
+        for (int i = 0; i < length; ++i) {
+          const int u = start + i;
+          if (u < 0 || u >= w) continue;
+          ASSERT_TRUE(std::equal(&piece[3 * i], &piece[3 * i + 3], &row[3 * u])) << "column " << u << " row " << v;
+        }
       }
-      // Pieces: from a random start, a random length (the rest filled).
-      const int start = int(random() % (w + 6)) - 3, length = 1 + int(random() % w);
-      std::vector<uint8_t> piece(3 * length);
-      store_->GetRow(static_cast<int16_t>(r.left + start), static_cast<int16_t>(r.top + v), piece.data(),
-                     static_cast<int16_t>(length));
-      for (int i = 0; i < length; ++i) {
-        const int u = start + i;
-        if (u < 0 || u >= w) continue;
-        ASSERT_TRUE(std::equal(&piece[3 * i], &piece[3 * i + 3], &row[3 * u])) << "column " << u << " row " << v;
-      }
+      EXPECT_LE(worst, 1);
     }
-    EXPECT_LE(worst, 1);
   }
 }
 
