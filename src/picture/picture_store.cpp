@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <type_traits>
 
 #include "picture/picture_store.h"
 
@@ -34,10 +34,13 @@ void ReleaseBlock(PictureStore* store, int y) {
 
 void SetRowAllocatorForTesting(void* (*allocate)(size_t)) { gRowAllocate = allocate ? allocate : std::malloc; }
 
+// Zeroed by calloc: the area filter's tables (most of the store) take
+// memory only once a layout uses them.
+static_assert(std::is_trivially_default_constructible_v<PictureStore>);
+
 PictureStore* PictureStore::Create() {
-  auto* store = new (std::nothrow) PictureStore;
+  auto* store = static_cast<PictureStore*>(std::calloc(1, sizeof(PictureStore)));
   if (!store) return nullptr;
-  std::memset(static_cast<void*>(store), 0, sizeof *store);
   store->width = store->height = 16;
   store->aspectX = store->aspectY = 1;
   store->bytesPerPixel = 1;
@@ -50,7 +53,7 @@ PictureStore* PictureStore::Create() {
 void PictureStore::Destroy(PictureStore* store) {
   if (!store) return;
   for (int y = 0; y < kMaxFullSide; ++y) ReleaseBlock(store, y);
-  delete store;
+  std::free(store);
 }
 
 // Free memory x percent / 100, at most the path's cap; 64-bit so nothing overflows.

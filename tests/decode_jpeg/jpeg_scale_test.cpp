@@ -4,6 +4,7 @@
 #include "decode/decode.h"
 #include "decode/jpeg_scale.h"
 #include "jpeg_fixtures.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -51,16 +52,21 @@ struct DecodeCase {
   int16_t fullResolution;
   int exifOrientation;  // 0: no APP1 segment
   int16_t autoOrient, writeGif;
+  uint32_t freeBytes;  // 0: the machine's own
   int storedW, storedH, subSample;
 };
 
 const DecodeCase kDecodeCases[] = {
-    {"OffDecodesWhole", 0, 0, 1, 0, 800, 400, 1},
-    {"OnScalesToTheNeed", 1, 0, 1, 0, 400, 200, 1},
-    {"UprightTurnScalesForTheTurnedNeed", 1, 6, 1, 0, 500, 250, 1},
-    {"TurnIgnoredWithAutoOrientOff", 1, 6, 0, 0, 400, 200, 1},
+    {"OffDecodesWhole", 0, 0, 1, 0, 0, 800, 400, 1},
+    {"OnScalesToTheNeed", 1, 0, 1, 0, 0, 400, 200, 1},
+    {"UprightTurnScalesForTheTurnedNeed", 1, 6, 1, 0, 0, 500, 250, 1},
+    {"TurnIgnoredWithAutoOrientOff", 1, 6, 0, 0, 0, 400, 200, 1},
     // The copy keeps the file's size; the store sub-samples instead.
-    {"GifCopyDecodesWhole", 1, 0, 1, 1, 400, 200, 2},
+    {"GifCopyDecodesWhole", 1, 0, 1, 1, 0, 400, 200, 2},
+    // Half of 200 KB holds 200 x 100 x 3 bytes but not 300 x 150 x 3.
+    {"LittleMemoryTakesASmallerScale", 1, 0, 1, 0, 200u << 10, 200, 100, 1},
+    // Not even 100 x 50 x 3 bytes: 1 / 8 and sub-sampled by the store.
+    {"TooLittleForAnyScaleSubSamples", 1, 0, 1, 0, 20000, 50, 25, 2},
 };
 
 class ScaledDecodeTest : public JpegTest, public ::testing::WithParamInterface<DecodeCase> {};
@@ -77,7 +83,10 @@ TEST_P(ScaledDecodeTest, StoredSize) {
   s.AutoOrient = c.autoOrient;
   s.JPEGWriteGIF = c.writeGif;
   store->fit = FitTarget{c.fullResolution, 201, 151, 0};
-  ASSERT_EQ(Decode(path, s), 1);
+  SetFreeSpaceOverride(c.freeBytes);
+  const int result = Decode(path, s);
+  SetFreeSpaceOverride(0);
+  ASSERT_EQ(result, 1);
   EXPECT_EQ(store->width, c.storedW);
   EXPECT_EQ(store->height, c.storedH);
   EXPECT_EQ(store->SubSample, c.subSample);
