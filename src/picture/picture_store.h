@@ -44,15 +44,18 @@ struct AreaLines {
 // first[p] + q + 1, q below taps, by lanes 0 to 2 and 3 to 5 of
 // weights[p * taps + q] (one lane a colour byte; lanes 6 and 7 weigh 0).
 // Built only when the picture is shrunk in that direction; then taps is at
-// most 2 x stored / output + 1, with an output side of at least 16 at most
-// kMaxAreaPairTaps.
+// most 2 x stored / output + 1 (so at most kMaxAreaPairTaps, an output side
+// being at least 16), and pairs x taps at most stored + output / 2 +
+// stored / output + 1.
 inline constexpr int kMaxAreaPairTaps = 2 * kMaxFullSide / 16 + 1;
-inline constexpr int kAreaBlockRows = 8;
 struct AreaPairs {
   int16_t first[kMaxRows / 2];
   int16_t taps;
   uint16_t weights[kMaxFullSide + int{kMaxRows}][8];
 };
+
+// Output rows of a transposed layout whose lines are summed together.
+inline constexpr int kAreaBlockRows = 32;
 
 struct PictureStore {
   uint8_t* rows[kMaxFullSide];  // entry y: stored row y, or SpareRow
