@@ -1,8 +1,14 @@
 // JPEG reader against a plain libjpeg-turbo decode of the same 12-megapixel
 // file (full colour and two-pass 256 colours), and the GIF copy encoder against
-// giflib's EGifPutLine on the same indexed picture.
+// giflib's EGifPutLine on the same indexed picture. A 24-megapixel photo for a
+// 1920 x 1080 screen with FullResolution 0 and 1: decode time, and the peak
+// memory of a fresh process that decodes it once (this program run again).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +16,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 
+#include "bench_photo.h"
 #include "decode/decode.h"
 #include "decode/gif_writer.h"
 #include "picture/picture_store.h"
@@ -21,37 +28,7 @@ const int kWidth = 4000, kHeight = 3000;
 
 // A 12-megapixel photo-like JPEG written once to a temporary file.
 const std::string& BenchJpeg() {
-  static std::string path = [] {
-    std::string name = "/tmp/pivora-bench-12mp.jpg";
-    FILE* f = fopen(name.c_str(), "wb");
-    jpeg_compress_struct c{};
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = kWidth;
-    c.image_height = kHeight;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 85, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(kWidth * 3);
-    while (c.next_scanline < c.image_height) {
-      const int y = static_cast<int>(c.next_scanline);
-      for (int x = 0; x < kWidth; ++x) {
-        row[x * 3] = static_cast<JSAMPLE>((x * 255 / kWidth + (x * y >> 12)) & 255);
-        row[x * 3 + 1] = static_cast<JSAMPLE>(y * 255 / kHeight);
-        row[x * 3 + 2] = static_cast<JSAMPLE>(((x ^ y) >> 3) & 255);
-      }
-      JSAMPROW rows[1] = {row.data()};
-      jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    fclose(f);
-    return name;
-  }();
+  static const std::string path = BenchPhotoJpeg(kWidth, kHeight);
   return path;
 }
 
@@ -98,6 +75,7 @@ void PivoraDecode(bool paletteDisplay) {
   s.JPEGMaximizeColors = 1;
   s.JPEGTwoPass = 1;
   s.JPEGUseDithering = 1;
+  Store()->fit = FitTarget{};
   FILE* f = fopen(BenchJpeg().c_str(), "rb");
   benchmark::DoNotOptimize(DecodeJpeg(f, Store(), nullptr, &s, BenchJpeg().c_str()));
   fclose(f);
@@ -163,12 +141,101 @@ void BM_PivoraGifEncoder(benchmark::State& state) {
   }
 }
 
+constexpr int kPhotoWidth = 6000, kPhotoHeight = 4000;
+constexpr char kDecodeOnce[] = "--decode-once";
+
+// Written by the benchmark process; a process run to decode it once only reads it.
+const std::string& PhotoJpeg(bool write = true) {
+  static const std::string path =
+      write ? BenchPhotoJpeg(kPhotoWidth, kPhotoHeight) : BenchPhotoPath(kPhotoWidth, kPhotoHeight);
+  return path;
+}
+
+// Full colour into the store, fitted to what a 1920 x 1080 screen lays out in.
+void DecodePhoto(PictureStore* store, int16_t fullResolution) {
+  Settings s{};
+  s.JPEGMaximizeColors = 1;
+  s.JPEGTwoPass = 1;
+  s.JPEGUseDithering = 1;
+  s.AutoOrient = 1;
+  store->fit = FitTarget{fullResolution, 1921, 1081, 0};
+  FILE* f = fopen(PhotoJpeg().c_str(), "rb");
+  benchmark::DoNotOptimize(DecodeJpeg(f, store, nullptr, &s, PhotoJpeg().c_str()));
+  fclose(f);
+}
+
+void BM_Pivora24MegapixelPhoto(benchmark::State& state) {
+  const auto fullResolution = static_cast<int16_t>(state.range(0));
+  PhotoJpeg();
+  for (auto _ : state) DecodePhoto(Store(), fullResolution);
+  state.SetLabel(std::to_string(Store()->width) + " x " + std::to_string(Store()->height) + " stored");
+}
+
+// Peak resident memory of the process so far, in kB (VmHWM).
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+// This program run again with kDecodeOnce and a mode ("none": only the
+// store is made, the yardstick of what the process takes anyway); its answer
+// is its peak memory in kB.
+long PeakKbOfFreshProcess(const char* mode) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return -1;
+  self[length] = 0;
+  const std::string command = std::string("'") + self + "' " + kDecodeOnce + " " + mode;
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return -1;
+  long kb = -1;
+  if (fscanf(child, "%ld", &kb) != 1) kb = -1;
+  pclose(child);
+  return kb;
+}
+
+// Counters: the peak of a process that decodes the photo, of one that only
+// makes the store, and the difference (what decoding and the store take).
+void BM_PeakMemory24MegapixelPhoto(benchmark::State& state) {
+  const char* mode = state.range(0) ? "1" : "0";
+  PhotoJpeg();
+  long peak = 0, none = 0;
+  for (auto _ : state) {
+    peak = PeakKbOfFreshProcess(mode);
+    none = PeakKbOfFreshProcess("none");
+  }
+  if (peak < 0 || none < 0) state.SkipWithError("no peak memory from the child process");
+  state.counters["peak_MB"] = peak / 1024.0;
+  state.counters["no_decode_MB"] = none / 1024.0;
+  state.counters["decode_and_store_MB"] = (peak - none) / 1024.0;
+}
+
+int DecodeOnce(const char* mode) {
+  PhotoJpeg(false);
+  PictureStore* store = Store();
+  if (std::strcmp(mode, "none") != 0) DecodePhoto(store, static_cast<int16_t>(std::atoi(mode)));
+  std::printf("%ld\n", PeakKb());
+  return 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_Pivora24MegapixelPhoto)->ArgName("fullResolution")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory24MegapixelPhoto)->ArgName("fullResolution")->Arg(0)->Arg(1)->Iterations(1);
 BENCHMARK(BM_PlainLibjpegFullColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PivoraJpegFullColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLibjpegTwoPass256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PivoraJpegTwoPass256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GiflibEncoder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PivoraGifEncoder)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kDecodeOnce) == 0) return DecodeOnce(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

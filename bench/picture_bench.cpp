@@ -1,12 +1,16 @@
 // Picture engine hot paths: Reset of a 4 MB picture (kept row blocks versus
 // blocks freed in between), and GetRow + MapRow on a 1920-pixel row for each
 // mapping, beside plain memcpy of the same row and, for the dithering, a
-// textbook Floyd-Steinberg loop as the yardsticks.
+// textbook Floyd-Steinberg loop as the yardsticks. A 24-megapixel photo drawn
+// for a 1920 x 1080 screen: the area filter against nearest sampling.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench_photo.h"
+#include "decode/decode.h"
 #include "picture/display_mapper.h"
 #include "picture/picture_store.h"
 #include "platform/system.h"
@@ -138,6 +142,51 @@ BENCHMARK(BM_FetchAndMap)
     ->Args({kColourDither, 1})
     ->Args({kBlackWhiteDither, 3})
     ->Args({kBlackWhiteDither, 1});
+
+enum DrawPath { kFixedLimits, kNearestFull, kAreaFull };
+
+// The photo is decoded once into the store as the show would for a 1920 x
+// 1080 screen, then each drawing lays it out (1621 x 1081 in a 1921 x 1081
+// area) and fetches and maps every row as for a 24-bit screen. kFixedLimits:
+// FullResolution 0, stored 750 x 500 and enlarged; kNearestFull: the
+// FullResolution store (2250 x 1500) sampled nearest; kAreaFull: the same
+// store area-filtered. Turned a quarter (Rotate 3, as a portrait photo is
+// stood up), the store keeps 3000 x 2000 and 720 x 1081 are shown.
+void BM_Draw24MegapixelPhoto(benchmark::State& state) {
+  Engine engine;
+  const auto path = static_cast<DrawPath>(state.range(0));
+  const auto rotate = static_cast<int16_t>(state.range(1));
+  PictureStore& store = *gPictureStore;
+  static const std::string photo = BenchPhotoJpeg(6000, 4000);
+  Settings s{};
+  s.JPEGMaximizeColors = 1;
+  store.fit = FitTarget{static_cast<int16_t>(path != kFixedLimits), 1921, 1081, rotate};
+  FILE* f = fopen(photo.c_str(), "rb");
+  DecodeJpeg(f, &store, nullptr, &s, photo.c_str());
+  fclose(f);
+  store.fit.fullResolution = path == kAreaFull;
+  store.Layout(1921, 1081, 96, 96, rotate, 1, 1, 0);
+  PaletteBlock block;
+  store.RankedPalette(&block);
+  gDisplayMapper->PrepareTables(block, 0, 1, 5, 5);
+  RECT r;
+  store.OutputRect(&r);
+  const auto width = static_cast<int16_t>(r.right - r.left + 1);
+  for (auto _ : state) {
+    store.Layout(1921, 1081, 96, 96, rotate, 1, 1, 0);
+    for (int y = r.top; y <= r.bottom; ++y) {
+      store.GetRow(static_cast<int16_t>(r.left), static_cast<int16_t>(y), RowBuffer, width);
+      gDisplayMapper->MapRow(RowBuffer, width, 3);
+    }
+    benchmark::DoNotOptimize(RowBuffer[0]);
+  }
+  state.SetLabel(std::to_string(store.width) + " x " + std::to_string(store.height) + " stored, " +
+                 std::to_string(width) + " x " + std::to_string(r.bottom - r.top + 1) + " shown");
+}
+BENCHMARK(BM_Draw24MegapixelPhoto)
+    ->ArgNames({"path", "rotate"})
+    ->ArgsProduct({{kFixedLimits, kNearestFull, kAreaFull}, {0, 3}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -46,7 +46,7 @@ const std::string& PicturePath() {
 // Reads every stored row through memcpy, which the sanitizer checks as one
 // range: a row shorter than the picture's width, or freed, is caught.
 void SweepStoredRows(const PictureStore& store) {
-  static uint8_t copy[kMaxRowBytes];
+  static uint8_t copy[kMaxFullRowBytes];
   const size_t rowBytes = static_cast<size_t>(store.width) * store.bytesPerPixel;
   if (rowBytes > sizeof copy) __builtin_trap();
   for (int y = 0; y < store.height; ++y) std::memcpy(copy, store.rows[y], rowBytes);
@@ -95,9 +95,10 @@ int FuzzDecode(const uint8_t* data, size_t size, const Settings& settings) {
   PictureStore* store = Store();
   const std::string& path = PicturePath();
   SetMemoryFile(path, data, size);
+  store->fit = FitTarget{settings.FullResolution, kWindowWidth, kWindowHeight, settings.Rotate};
   const int result = DecodePicture(path.c_str(), store, nullptr, &settings);
   SweepStoredRows(*store);
-  store->Layout(kWindowWidth, kWindowHeight, 96, 96, 0, 1, 1, 0);
+  store->Layout(kWindowWidth, kWindowHeight, 96, 96, settings.Rotate, 1, 1, 0);
   static uint8_t row[kWindowWidth * 3];
   RECT r;
   store->OutputRect(&r);

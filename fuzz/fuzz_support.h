@@ -21,9 +21,10 @@ void WriteHomeFile(const char* name, const uint8_t* data, size_t size);
 // seconds on a few hundred bytes; such inputs are skipped.
 constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 18;
 
-// Decodes the bytes as a picture file with the given settings, lays the
-// picture out in a small window and fetches every row of it, and reads every
-// stored row in one checked sweep. The bytes reach the driver as a
+// Decodes the bytes as a picture file with the given settings (the store
+// fitting pictures to the window with FullResolution as they say), lays the
+// picture out in a small window, turned by Rotate, and fetches every row of
+// it, and reads every stored row in one checked sweep. The bytes reach the driver as a
 // memory-backed file, so nothing goes to disk, and the process claims 64 KB
 // of free memory, so the store stays small and sub-samples larger pictures.
 int FuzzDecode(const uint8_t* data, size_t size, const Settings& settings);

@@ -1,6 +1,8 @@
 // Fuzz target of the JPEG reader through the decode driver. The last input
-// byte picks the display and JPEG settings, so seeds stay valid files; files
-// whose header declares more than kFuzzMaxPixels are skipped.
+// byte picks the display and JPEG settings and FullResolution, so seeds stay
+// valid files; with FullResolution the input's length picks the turn (the
+// store's size follows it, and the area filter's turned fetches). Files whose
+// header declares more than kFuzzMaxPixels are skipped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The copy encodes every pixel through instrumented code; 2^16 pixels
   // still fill its dictionary many times over.
   s.JPEGWriteGIF = (pick >> 6) & 1 && pixels <= kFuzzMaxPixels / 4;
+  s.FullResolution = (pick >> 7) & 1;
+  if (s.FullResolution) s.Rotate = static_cast<int16_t>(size % 8);
   FuzzDecode(data, size, s);
   return 0;
 }

@@ -12,11 +12,13 @@
 #include "decode/jpeg_glue.h"
 #include "decode/jpeg_options.h"
 #include "decode/jpeg_orientation.h"
+#include "decode/jpeg_scale.h"
 #include "shell/input_watch.h"
 
 namespace {
 
 enum : JDIMENSION { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
+constexpr int16_t kMemoryPercent = 50;
 
 // The library's own memory: a quarter of what is free, and never above 1 GiB.
 // A 24-megapixel photo at depth 8 with two-pass quantization needs about
@@ -51,10 +53,11 @@ void* ImageAlloc(j_decompress_ptr cinfo, size_t bytes) {
   return (*cinfo->mem->alloc_large)(Common(cinfo), JPOOL_IMAGE, bytes);
 }
 
-void OutputStart(j_decompress_ptr cinfo, bool fullColour) {
+void OutputStart(j_decompress_ptr cinfo, bool fullColour, int16_t upright) {
   JpegDecodeState& state = State(cinfo);
+  state.store->nextUprightTurn = upright;
   state.store->Reset(static_cast<int16_t>(cinfo->output_width), static_cast<int16_t>(cinfo->output_height), 1, 1,
-                     fullColour ? 3 : 1, 0, 50);
+                     fullColour ? 3 : 1, 0, kMemoryPercent);
   state.nextRow = 0;
   if (!state.copy.file) return;
   GifDictionary dictionary;
@@ -121,6 +124,16 @@ void OutputEnd(j_decompress_ptr cinfo) {
   if (state.copy.file && !GifWriterEnd(&state.gif)) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
+// Decodes at the smallest DCT scale that still gives the store what it keeps.
+void ScaleForStore(j_decompress_ptr cinfo, const PictureStore& store, int16_t upright, bool fullColour) {
+  int needWidth, needHeight;
+  store.FitNeed(upright, &needWidth, &needHeight);
+  const int eighths = JpegScaleEighths(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height),
+                                       fullColour ? 3 : 1, needWidth, needHeight, store.MemoryBudget(kMemoryPercent));
+  cinfo->scale_num = static_cast<unsigned>(eighths);
+  cinfo->scale_denom = 8;
+}
+
 void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, JpegProgress* progress) {
   JpegDecodeState& state = State(cinfo);
   jpeg_create_decompress(cinfo);
@@ -137,11 +150,12 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
   const bool fullColour = JpegSetOptions(cinfo, *state.settings, state.copy.file != nullptr);
   if (fullColour) cinfo->out_color_space = JCS_EXT_BGR;  // the store's byte order
   if (fullColour) state.store->SetGreyPalette();
+  // A GIF copy keeps the file's own size.
+  if (state.store->fit.fullResolution && !state.copy.file) ScaleForStore(cinfo, *state.store, upright, fullColour);
   // Size and colour map are final once the library has started (after the
   // first pass of two-pass quantization); only then does the store change.
   jpeg_start_decompress(cinfo);
-  OutputStart(cinfo, fullColour);
-  state.store->UprightTurn = upright;
+  OutputStart(cinfo, fullColour, upright);
   if (cinfo->quantize_colors) ColourMap(cinfo);
   OutputRows(cinfo, fullColour);
   OutputEnd(cinfo);

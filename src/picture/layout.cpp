@@ -1,8 +1,10 @@
 // Layout of the stored picture in the output area: size and position from the
 // area, the pixel densities, the aspect weights and the turn, and the row and
-// column maps through which GetRow (row_fetch.cpp) samples the picture.
+// column maps through which GetRow (row_fetch.cpp) samples the picture, with
+// the area filter's weights when a colour picture is shrunk at full resolution.
 #include <algorithm>
 
+#include "picture/area_filter.h"
 #include "picture/picture_store.h"
 
 void ReduceRatio(int32_t* p, int32_t* q) {
@@ -68,6 +70,12 @@ void PictureStore::Layout(int16_t areaWidth, int16_t areaHeight, int16_t logPixe
   Orientation = rotate;
   for (int u = 0; u < out.width; ++u) ColumnMap[u] = static_cast<int16_t>(int32_t{u} * sw / out.width);
   for (int v = 0; v < out.height; ++v) RowMap[v] = static_cast<int16_t>(int32_t{v} * sh / out.height);
+  // Palette indexes cannot be averaged; a picture shown larger needs no filter.
+  areaFilter = fit.fullResolution && bytesPerPixel == 3 && !empty && (out.width < sw || out.height < sh);
+  areaColumnsShrink = out.width < sw;
+  if (areaFilter) BuildAreaLines(&areaLines, sh, out.height);
+  if (areaFilter && areaColumnsShrink) BuildAreaPairs(&areaPairs, sw, out.width);
+  ++layoutCount;
   laidOut = !empty;
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <type_traits>
 
 #include "picture/picture_store.h"
 
@@ -23,13 +23,6 @@ void ResetColourStats() {
   }
 }
 
-// Free memory x percent / 100, at most 4,000,000; 64-bit so nothing overflows.
-int64_t MemoryBudget(int16_t memoryPercent) {
-  const int64_t percent = std::max<int16_t>(memoryPercent, 0);
-  const int64_t budget = static_cast<int64_t>(GetFreeSpace(0)) * percent / 100;
-  return std::min<int64_t>(budget, kMaxPictureBytes);
-}
-
 void ReleaseBlock(PictureStore* store, int y) {
   store->blockBytes -= store->rowCapacity[y];
   std::free(store->rowBlocks[y]);
@@ -41,10 +34,13 @@ void ReleaseBlock(PictureStore* store, int y) {
 
 void SetRowAllocatorForTesting(void* (*allocate)(size_t)) { gRowAllocate = allocate ? allocate : std::malloc; }
 
+// Zeroed by calloc: the area filter's tables (most of the store) take
+// memory only once a layout uses them.
+static_assert(std::is_trivially_default_constructible_v<PictureStore>);
+
 PictureStore* PictureStore::Create() {
-  auto* store = new (std::nothrow) PictureStore;
+  auto* store = static_cast<PictureStore*>(std::calloc(1, sizeof(PictureStore)));
   if (!store) return nullptr;
-  std::memset(static_cast<void*>(store), 0, sizeof *store);
   store->width = store->height = 16;
   store->aspectX = store->aspectY = 1;
   store->bytesPerPixel = 1;
@@ -56,8 +52,23 @@ PictureStore* PictureStore::Create() {
 
 void PictureStore::Destroy(PictureStore* store) {
   if (!store) return;
-  for (int y = 0; y < kMaxRows; ++y) ReleaseBlock(store, y);
-  delete store;
+  for (int y = 0; y < kMaxFullSide; ++y) ReleaseBlock(store, y);
+  std::free(store);
+}
+
+// Free memory x percent / 100, at most the path's cap; 64-bit so nothing overflows.
+int64_t PictureStore::MemoryBudget(int16_t memoryPercent) const {
+  const int64_t percent = std::max<int16_t>(memoryPercent, 0);
+  const int64_t budget = static_cast<int64_t>(GetFreeSpace(0)) * percent / 100;
+  return std::min<int64_t>(budget, fit.fullResolution ? kMaxFullPictureBytes : kMaxPictureBytes);
+}
+
+void PictureStore::FitNeed(int16_t upright, int* needWidth, int* needHeight) const {
+  // Beyond the layout's largest box nothing more is shown.
+  int w = std::clamp<int>(fit.width, 16, kMaxRows), h = std::clamp<int>(fit.height, 16, kMaxRows);
+  if ((fit.rotate ^ upright) & 1) std::swap(w, h);
+  *needWidth = w;
+  *needHeight = h;
 }
 
 void PictureStore::Reset(int16_t newWidth, int16_t newHeight, int16_t newAspectX, int16_t newAspectY,
@@ -68,8 +79,16 @@ void PictureStore::Reset(int16_t newWidth, int16_t newHeight, int16_t newAspectX
   int h = std::max<int>(newHeight, 16);
   int factor = 1;
   auto halve = [&] { w /= 2, h /= 2, factor *= 2; };
-  while (w * bpp > kMaxRowBytes) halve();
-  while (h > kMaxRows) halve();
+  if (fit.fullResolution) {
+    // Halved only while the picture still covers the screen, as turned.
+    int needW, needH;
+    FitNeed(nextUprightTurn, &needW, &needH);
+    while (w > kMaxFullSide || h > kMaxFullSide) halve();
+    while (w / 2 >= needW && h / 2 >= needH) halve();
+  } else {
+    while (w * bpp > kMaxRowBytes) halve();
+    while (h > kMaxRows) halve();
+  }
   const int64_t budget = MemoryBudget(memoryPercent);
   while (static_cast<int64_t>(w) * h * bpp > budget) halve();
 
@@ -77,7 +96,8 @@ void PictureStore::Reset(int16_t newWidth, int16_t newHeight, int16_t newAspectX
   aspectY = newAspectY;
   bytesPerPixel = static_cast<int16_t>(bpp);
   SubSample = static_cast<int16_t>(factor);
-  UprightTurn = 0;
+  UprightTurn = nextUprightTurn;
+  nextUprightTurn = 0;
   laidOut = false;
 
   // One heap block per row; a row whose block cannot be had shares SpareRow.
@@ -97,7 +117,7 @@ void PictureStore::Reset(int16_t newWidth, int16_t newHeight, int16_t newAspectX
       if (rowCapacity[y] < rowBytes || (over && rowCapacity[y] > rowBytes)) {
         ReleaseBlock(this, y);
         rowBlocks[y] = static_cast<uint8_t*>(gRowAllocate(rowBytes));
-        rowCapacity[y] = rowBlocks[y] ? static_cast<int16_t>(rowBytes) : 0;
+        rowCapacity[y] = rowBlocks[y] ? rowBytes : 0;
         blockBytes += rowCapacity[y];
       }
       rows[y] = rowBlocks[y] ? rowBlocks[y] : SpareRow;

@@ -1,9 +1,11 @@
 // GetRow: one output row sampled through the layout maps, with the border
 // byte outside the shown picture. The inner loops are specialised on the
-// column direction and the pixel size so the hot path is a lookup and a copy.
+// column direction and the pixel size so the hot path is a lookup and a copy;
+// a layout with the area filter averages instead (area_filter.cpp).
 #include <algorithm>
 #include <cstring>
 
+#include "picture/area_filter.h"
 #include "picture/picture_store.h"
 
 namespace {
@@ -69,6 +71,7 @@ void PictureStore::GetRow(int16_t x, int16_t y, uint8_t* buffer, int16_t length)
     if (n <= 0) return;
   }
   if (Orientation & 4) v = outputHeight - 1 - v;
+  if (areaFilter) return FetchAreaRow(*this, v, u, n, buffer);
   if (Orientation & 2) return Fetch<-1>(*this, v, ColumnMap + (outputWidth - 1 - u), n, buffer);
   Fetch<1>(*this, v, ColumnMap + u, n, buffer);
 }

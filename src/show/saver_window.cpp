@@ -110,7 +110,22 @@ void DrawEmptyListLine(HDC dc, const std::string& folder, const RECT& client, co
   DeleteObject(font);
 }
 
-void DecodeNext(HWND window) { DecodePicture(gPictureList.Next(), gPictureStore, window, &gSettings); }
+// The store learns what the next picture will be fitted into: the area that
+// DrawPicture lays out in, times the zoom, and the user's turn.
+void SetFitTarget(HWND window) {
+  const Settings& s = gSettings;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(window, &client);
+  const int zoom = std::max<int>(s.ZoomFactor, 1);
+  auto side = [zoom](long area) { return static_cast<int16_t>(std::clamp<long>(area * zoom, 0, 32767)); };
+  gPictureStore->fit = FitTarget{s.FullResolution, side(client.right - client.left + 1),
+                                 side(client.bottom - client.top + 1), s.Rotate};
+}
+
+void DecodeNext(HWND window) {
+  SetFitTarget(window);
+  DecodePicture(gPictureList.Next(), gPictureStore, window, &gSettings);
+}
 
 }  // namespace
 

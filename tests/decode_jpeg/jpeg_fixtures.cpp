@@ -62,6 +62,29 @@ std::vector<uint8_t> MakeJpeg(const JpegRecipe& r) {
   return bytes;
 }
 
+std::vector<uint8_t> ExifSegment(int orientation, bool bigEndian) {
+  auto put16 = [&](std::vector<uint8_t>* b, int v) {
+    const uint8_t lo = static_cast<uint8_t>(v), hi = static_cast<uint8_t>(v >> 8);
+    b->insert(b->end(), bigEndian ? std::initializer_list<uint8_t>{hi, lo} : std::initializer_list<uint8_t>{lo, hi});
+  };
+  auto put32 = [&](std::vector<uint8_t>* b, int v) {
+    put16(b, bigEndian ? v >> 16 : v & 0xFFFF);
+    put16(b, bigEndian ? v & 0xFFFF : v >> 16);
+  };
+  std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0};
+  b.insert(b.end(), bigEndian ? std::initializer_list<uint8_t>{'M', 'M'} : std::initializer_list<uint8_t>{'I', 'I'});
+  put16(&b, 42);
+  put32(&b, 8);            // IFD 0 right after the header
+  put16(&b, 1);            // one entry
+  put16(&b, 0x0112);       // Orientation
+  put16(&b, 3);            // SHORT
+  put32(&b, 1);            // one value
+  put16(&b, orientation);  // in the first two bytes of the value field
+  put16(&b, 0);
+  put32(&b, 0);  // no next IFD
+  return b;
+}
+
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));

@@ -12,30 +12,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// "Exif\0\0", a TIFF header and IFD 0 holding the Orientation tag alone.
-Bytes ExifSegment(int orientation, bool bigEndian = false) {
-  auto put16 = [&](Bytes* b, int v) {
-    const uint8_t lo = static_cast<uint8_t>(v), hi = static_cast<uint8_t>(v >> 8);
-    b->insert(b->end(), bigEndian ? std::initializer_list<uint8_t>{hi, lo} : std::initializer_list<uint8_t>{lo, hi});
-  };
-  auto put32 = [&](Bytes* b, int v) {
-    put16(b, bigEndian ? v >> 16 : v & 0xFFFF);
-    put16(b, bigEndian ? v & 0xFFFF : v >> 16);
-  };
-  Bytes b = {'E', 'x', 'i', 'f', 0, 0};
-  b.insert(b.end(), bigEndian ? std::initializer_list<uint8_t>{'M', 'M'} : std::initializer_list<uint8_t>{'I', 'I'});
-  put16(&b, 42);
-  put32(&b, 8);            // IFD 0 right after the header
-  put16(&b, 1);            // one entry
-  put16(&b, 0x0112);       // Orientation
-  put16(&b, 3);            // SHORT
-  put32(&b, 1);            // one value
-  put16(&b, orientation);  // in the first two bytes of the value field
-  put16(&b, 0);
-  put32(&b, 0);  // no next IFD
-  return b;
-}
-
 // A position (column x, row y) in a picture of width w and height h.
 struct Pos {
   int x, y;

@@ -8,10 +8,11 @@
 // three-line comment) and palette.bmp (256x192 RLE8 palette picture) are
 // copies of samples/dusk_comment.jpg and samples/shapes_rle8.bmp;
 // small24.bmp is `convert samples/dusk_24bit.bmp -resize 96x72
-// -type truecolor BMP3:small24.bmp`.
+// -type truecolor BMP3:small24.bmp`. photo4000.jpg is made here (MakePhoto).
 #include <png.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -22,16 +23,61 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A 4000 x 3000 photo-like JPEG: colour ramps, a zone plate (rings whose
+// spacing shrinks to 2 pixels at its edge, so they meet a shrunk screen at
+// every frequency and phase), a one-pixel checkerboard and a grid of
+// two-pixel lines.
+void MakePhoto(const fs::path& path) {
+  constexpr int kW = 4000, kH = 3000, kCx = 1500, kCy = 1500, kRadius = 1000;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors;
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = kW, c.image_height = kH, c.input_components = 3, c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 92, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(3 * kW);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      JSAMPLE* p = &row[3 * x];
+      p[0] = static_cast<JSAMPLE>(60 + 150 * x / kW), p[1] = static_cast<JSAMPLE>(40 + 120 * y / kH);
+      p[2] = static_cast<JSAMPLE>(200 - 120 * (x + y) / (kW + kH));
+      const double dx = x - kCx, dy = y - kCy, r2 = dx * dx + dy * dy;
+      if (r2 < double(kRadius) * kRadius) {
+        // Phase pi r^2 / 2000: a local period of 2000 / r pixels, 2 at the edge.
+        const auto v = static_cast<JSAMPLE>(127.5 + 127.5 * std::cos(3.14159265358979 * r2 / 2000.0));
+        p[0] = p[1] = p[2] = v;
+      } else if (x >= 3000 && x < 3800 && y >= 300 && y < 1100) {
+        p[0] = p[1] = p[2] = (x + y) % 2 ? 255 : 0;
+      } else if (x >= 3000 && x < 3800 && y >= 1500 && y < 2700 && (x % 24 < 2 || y % 24 < 2)) {
+        p[0] = p[1] = p[2] = 16;
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+}
 
 struct GoldenCase {
   const char* name;
   const char* picture;  // in tests/data/show, or "" for none
   int depth;
   const char* settings;  // extra INI lines, "Key=Value" separated by ';'
+  const char* size = "320x240";
+  void (*make)(const fs::path&) = nullptr;  // makes the picture instead of copying it
 };
 
 // Default settings follow the depth: 1 and 4 bits dither, 8 bits uses the
@@ -58,6 +104,11 @@ const GoldenCase kCases[] = {
     {"d8_three_comment_lines_white_border", "comment3.jpg", 8, "AutoScale=0;ShowComments=1;WhiteBorder=1"},
     // No picture: the placeholder and the line that names the empty folder.
     {"d24_empty_list_line", "", 24, "RootDirectory=C:\\no\\such\\folder"},
+    // A 4000 x 3000 photo on a 1920 x 1080 screen: kept 1000 x 750 by the
+    // fixed limits and shown at that size, or kept 2000 x 1500 (decoded at
+    // half scale) and fitted, area-filtered, to 1441 x 1081.
+    {"d24_photo_4000x3000_fixed_limits", "photo4000.jpg", 24, "FullResolution=0", "1920x1080", MakePhoto},
+    {"d24_photo_4000x3000_full_resolution", "photo4000.jpg", 24, "FullResolution=1", "1920x1080", MakePhoto},
 };
 
 const fs::path kGoldenDir = fs::path(PIVORA_SOURCE_DIR) / "tests/golden";
@@ -107,7 +158,8 @@ class GoldenTest : public ::testing::TestWithParam<GoldenCase> {
   fs::path Show(const GoldenCase& c) {
     const fs::path home = work_ / "home", pictures = work_ / "pictures", run = work_ / "run";
     for (const fs::path& d : {home, pictures, run, work_ / "frames"}) fs::create_directories(d);
-    if (*c.picture) fs::copy_file(kDataDir / c.picture, pictures / c.picture);
+    if (c.make) c.make(pictures / c.picture);
+    else if (*c.picture) fs::copy_file(kDataDir / c.picture, pictures / c.picture);
     std::ofstream ini(home / "Pivora.INI");
     ini << "[Pivora]\r\nDelayTime=0\r\n";
     if (!std::string(c.settings).starts_with("RootDirectory=")) ini << "RootDirectory=" << pictures.string() << "\r\n";
@@ -120,7 +172,7 @@ class GoldenTest : public ::testing::TestWithParam<GoldenCase> {
     std::ostringstream command;
     command << "cd '" << run.string() << "' && timeout 60 env LSAN_OPTIONS=suppressions='" << (kGoldenDir / "lsan.supp").string()
             << "' PATH='" << run.string() << "' PIVORA_HOME='"
-            << home.string() << "' '" << PIVORA_BINARY_DIR << "/src/pivora' --backend=headless --size=320x240 --depth="
+            << home.string() << "' '" << PIVORA_BINARY_DIR << "/src/pivora' --backend=headless --size=" << c.size << " --depth="
             << c.depth << " --frames='" << (work_ / "frames").string() << "' --quit-after=1 /s";
     EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
     return work_ / "frames" / "0001.png";
