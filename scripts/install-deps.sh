@@ -14,6 +14,10 @@ PACKAGES=(
   xvfb xserver-xephyr xdotool x11-utils imagemagick
   xscreensaver xsecurelock libxml2-utils desktop-file-utils man-db groff-base
   libgif-dev libstb-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev sway grim wtype
+  libheif-dev libwebp-dev libjxl-dev liblcms2-dev
+  libheif-examples webp libjxl-tools liblcms2-utils
+  debhelper devscripts lintian strace
 )
 
 missing=()
