@@ -16,6 +16,7 @@ const char kProgramVersion[] = PIVORA_VERSION;
 const char kLauncherUsage[] =
     "usage: pivora [launcher options] [command line]\n"
     "  command line: /s shows the pictures, /c (or nothing) opens the settings\n"
+    "  options that take a value take it as --option=VALUE or --option VALUE\n"
     "  --backend=sdl|headless|x11  (default: sdl when a display exists)\n"
     "  --depth=1|4|8|16|24         display depth in bits (default 24)\n"
     "  --size=WxH                  headless screen size (default 1024x768)\n"
@@ -31,8 +32,10 @@ const char kLauncherUsage[] =
     "  --comments, --no-comments   picture comments drawn over the top left or not\n"
     "  --white-border, --black-border  colour around the picture\n"
     "  --resume, --no-resume       continue after the picture shown last or not\n"
-    "  --version                   the program's version\n"
-    "  --help                      this text\n";
+    "  --full-resolution, --no-full-resolution  photos as sharp as the screen, or\n"
+    "                              in the small store of old (FullResolution)\n"
+    "  -v, --version               the program's version\n"
+    "  -h, -help, --help           this text\n";
 
 namespace {
 
@@ -97,6 +100,7 @@ constexpr SettingSwitch kSettingSwitches[] = {
     {"--comments", "ShowComments", "1"},  {"--no-comments", "ShowComments", "0"},
     {"--white-border", "WhiteBorder", "1"}, {"--black-border", "WhiteBorder", "0"},
     {"--resume", "ResumeShow", "1"},      {"--no-resume", "ResumeShow", "0"},
+    {"--full-resolution", "FullResolution", "1"}, {"--no-full-resolution", "FullResolution", "0"},
 };
 
 bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {
@@ -112,7 +116,7 @@ bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {
 // One "--name=value" option; false when the name or value is wrong.
 bool ParseValueOption(const std::string& name, const std::string& value, LauncherOptions* options) {
   long n = 0;
-  if (name == "--backend") return ParseBackend(value, options);
+  if (name == "--backend") return options->backendGiven = ParseBackend(value, options);
   if (name == "--depth") return ParseDepth(value, options);
   if (name == "--size") return ParseSize(value, options);
   if (name == "--frames") {
@@ -143,23 +147,27 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
   return false;
 }
 
-// "-window-id ID", "--window-id ID" or "--window-id=ID"; *i moves past the id.
-bool ParseWindowOption(int argc, const char* const* argv, int* i, LauncherOptions* options, std::string* error) {
-  const std::string arg = argv[*i];
-  const char* id = nullptr;
-  if (arg.rfind("--window-id=", 0) == 0) id = argv[*i] + std::strlen("--window-id=");
-  else if (*i + 1 < argc) id = argv[++*i];
+// Options that take a value, as "--name=VALUE" or "--name VALUE"; the
+// single-dash "-window-id" too, as saver hosts write it.
+constexpr const char* kValueOptions[] = {"--backend",     "--depth",       "--size",     "--frames",
+                                         "--quit-after",  "--free-memory", "--delay",    "--root-directory",
+                                         "--window-id",   "-window-id"};
+
+const char* ValueOptionOf(const std::string& name) {
+  for (const char* option : kValueOptions)
+    if (name == option) return option;
+  return nullptr;
+}
+
+bool ParseWindowOption(const char* id, LauncherOptions* options, std::string* error) {
   if (!ParseWindowId(id, &options->x11Window)) {
     *error = std::string("--window-id needs a window id other than 0 (hex, decimal or octal), not ") +
              (id ? "\"" + std::string(id) + "\"" : "nothing");
     return false;
   }
   options->backend = BackendKind::X11;
+  options->backendGiven = true;
   return true;
-}
-
-bool IsWindowOption(const std::string& arg) {
-  return arg == "-window-id" || arg == "--window-id" || arg.rfind("--window-id=", 0) == 0;
 }
 
 // The window a saver host gives in its variable: hex from xscreensaver,
@@ -185,6 +193,20 @@ void ChooseDefaultBackend(const char* (*environment)(const char*), unsigned long
   }
 }
 
+bool ParseValue(const std::string& name, const char* value, LauncherOptions* options, std::string* error) {
+  const std::string option = name.rfind("--", 0) == 0 ? name : "-" + name;
+  if (option == "--window-id") return ParseWindowOption(value, options, error);
+  if (!value) {
+    *error = option + " needs a value";
+    return false;
+  }
+  if (!ParseValueOption(option, value, options)) {
+    *error = "wrong value for " + option + ": \"" + value + "\"";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*environment)(const char*),
@@ -195,23 +217,26 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
   int i = 1;
   for (; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-help" || arg == "-h") {
       options->help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-v") {
       options->version = true;
     } else if (arg == "-root" || arg == "--root") {
       options->backend = BackendKind::X11;
+      options->backendGiven = true;
       options->x11Window = hostWindow;
-    } else if (IsWindowOption(arg)) {
-      if (!ParseWindowOption(argc, argv, &i, options, error)) return false;
-    } else if (arg.rfind("--", 0) != 0) {
+    } else if (ParseSettingSwitch(arg, options)) {
+    } else if (const size_t eq = arg.find('='); eq != std::string::npos && ValueOptionOf(arg.substr(0, eq))) {
+      if (!ParseValue(arg.substr(0, eq), argv[i] + eq + 1, options, error)) return false;
+    } else if (ValueOptionOf(arg)) {
+      // The next argument is the value whatever it looks like, so a folder
+      // may be called "--random".
+      if (!ParseValue(arg, i + 1 < argc ? argv[++i] : nullptr, options, error)) return false;
+    } else if (arg.rfind("--", 0) == 0) {
+      *error = "wrong option: " + arg;
+      return false;
+    } else {
       break;  // the program's own command line
-    } else if (!ParseSettingSwitch(arg, options)) {
-      const size_t eq = arg.find('=');
-      if (eq == std::string::npos || !ParseValueOption(arg.substr(0, eq), arg.substr(eq + 1), options)) {
-        *error = "wrong option: " + arg;
-        return false;
-      }
     }
   }
   options->commandLine.clear();

@@ -11,6 +11,7 @@ enum class BackendKind { Sdl, Headless, X11 };
 
 struct LauncherOptions {
   BackendKind backend = BackendKind::Headless;
+  bool backendGiven = false;  // by an option, not guessed from the environment
   int depth = 24;
   int width = 1024;  // headless only
   int height = 768;

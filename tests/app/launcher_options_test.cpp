@@ -103,6 +103,26 @@ INSTANTIATE_TEST_SUITE_P(
                    noDisplay, true, BackendKind::Headless, 24, 1024, 768, 0, "/s", 0,
                    "RootDirectory=/media/photos;DelayTime=30;EnableRND=1;AutoScale=0;ShowComments=1;WhiteBorder=1;"
                    "ResumeShow=0;EnableRND=0;"},
+        // Every value option takes its value after "=" or as the next argument.
+        OptionCase{"all_values_spaced",
+                   {"--backend", "headless", "--depth", "8", "--size", "320x240", "--quit-after", "3", "/p", "123"},
+                   withDisplay, true, BackendKind::Headless, 8, 320, 240, 3, "/p 123"},
+        OptionCase{"readme_line_spaced", {"--root", "--delay", "10", "--random", "--root-directory", "/media/p"},
+                   withDisplay, true, X11, 24, 1024, 768, 0, "", 0, "DelayTime=10;EnableRND=1;RootDirectory=/media/p;"},
+        OptionCase{"single_dash_window_id_equals", {"-window-id=0x42"}, noDisplay, true, X11, 24, 1024, 768, 0, "",
+                   0x42},
+        // The next argument is the value even when it looks like an option.
+        OptionCase{"folder_named_like_options",
+                   {"--root-directory", "--random", "--frames", "-root", "--root-directory", "/s"}, noDisplay, true,
+                   BackendKind::Headless, 24, 1024, 768, 0, "", 0, "RootDirectory=--random;RootDirectory=/s;"},
+        OptionCase{"window_id_option_like_value", {"-window-id", "--root"}, noDisplay, false,
+                   BackendKind::Headless, 0, 0, 0, 0, ""},
+        OptionCase{"delay_option_like_value", {"--delay", "--random"}, noDisplay, false, BackendKind::Headless, 0,
+                   0, 0, 0, ""},
+        OptionCase{"delay_missing_value", {"--delay"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
+        OptionCase{"backend_missing_value", {"--backend"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
+        OptionCase{"full_resolution_switches", {"--no-full-resolution", "--full-resolution", "/s"}, noDisplay,
+                   true, BackendKind::Headless, 24, 1024, 768, 0, "/s", 0, "FullResolution=0;FullResolution=1;"},
         OptionCase{"depth_2", {"--depth=2"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
         OptionCase{"backend_unknown", {"--backend=gl"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
         OptionCase{"size_without_x", {"--size=320"}, noDisplay, false, BackendKind::Headless, 0, 0, 0, 0, ""},
@@ -136,4 +156,26 @@ TEST(LauncherVersion, AnsweredWithoutOtherWork) {
   EXPECT_TRUE(options.version);
   EXPECT_STRNE(kProgramVersion, "");
   EXPECT_STRNE(kProgramVersion, "unknown");
+}
+
+// Help and version in every spelling, ahead of any other work; a display
+// plays no part.
+TEST(LauncherVersion, HelpAndVersionSpellings) {
+  struct Case {
+    const char* arg;
+    bool help, version;
+  };
+  for (const Case& c : {Case{"-h", true, false}, Case{"-help", true, false}, Case{"--help", true, false},
+                        Case{"-v", false, true}, Case{"--version", false, true}}) {
+    for (auto environment : {noDisplay, withDisplay}) {
+      SCOPED_TRACE(c.arg);
+      const char* argv[] = {"pivora", c.arg};
+      LauncherOptions options;
+      std::string error;
+      ASSERT_TRUE(ParseLauncherOptions(2, argv, environment, &options, &error)) << error;
+      EXPECT_EQ(options.help, c.help);
+      EXPECT_EQ(options.version, c.version);
+      EXPECT_EQ(options.commandLine, "");
+    }
+  }
 }
