@@ -38,7 +38,7 @@ const CheckBox kCheckBoxes[] = {
     SaverCheckBox(IDC_ENABLEPNG, &SaverOptions::EnablePNG),
     // Read by LoadSettings with these defaults; outside the record it saves.
     {IDC_AUTOORIENT, "AutoOrient", 1, false},
-    {IDC_FULLRESOLUTION, "FullResolution", 0, false},
+    {IDC_FULLRESOLUTION, "FullResolution", 1, false},
 };
 
 // A stored password is replaced only when the field no longer holds the

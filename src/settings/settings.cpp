@@ -77,6 +77,7 @@ void SetDefaults(Settings* s) {
   s->WindowW = static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN));
   s->WindowH = static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN));
   s->AutoOrient = 1;
+  s->FullResolution = 1;
   PutCurrentDirectory(s);
 }
 

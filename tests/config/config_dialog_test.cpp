@@ -106,7 +106,7 @@ TEST_F(ConfigDialogTest, WithoutIniFileShowsTheDefaults) {
   EXPECT_EQ(Check(IDC_ENABLERND), 0);
   EXPECT_EQ(Check(IDC_ENABLEPNG), 1);
   EXPECT_EQ(Check(IDC_AUTOORIENT), 1);
-  EXPECT_EQ(Check(IDC_FULLRESOLUTION), 0);
+  EXPECT_EQ(Check(IDC_FULLRESOLUTION), 1);
   EXPECT_EQ(Field(IDC_PASSWORD), "");
   EXPECT_EQ(Field(IDC_ROOTMESSAGE), "");
   EXPECT_FALSE(IniFileExists());
@@ -200,7 +200,7 @@ TEST_F(ConfigDialogTest, OkRefusesARootDirectoryItCannotStoreAndWritesNothing) {
     Ok();
     EXPECT_EQ(Read("RootDirectory"), "C:\\");
     EXPECT_EQ(Read("DelayTime"), "20");
-    EXPECT_EQ(Read("FullResolution"), "1");
+    EXPECT_EQ(Read("FullResolution"), "0");  // the click cleared the ticked default
     EXPECT_TRUE(PasswordMatches(LoadStoredPassword(), "new"));
     std::filesystem::remove(home_ + "/Pivora.INI");
   }
@@ -293,7 +293,7 @@ TEST_F(ConfigDialogTest, OkOnANewFileWritesEveryKey) {
   EXPECT_EQ(Read("EnableRND"), "0");
   EXPECT_EQ(Read("EnablePNG"), "1");
   EXPECT_EQ(Read("AutoOrient"), "1");
-  EXPECT_EQ(Read("FullResolution"), "0");
+  EXPECT_EQ(Read("FullResolution"), "1");
   EXPECT_EQ(Read("DelayTime"), "3");
   EXPECT_EQ(Read("RootDirectory"), "C:\\");
   EXPECT_EQ(LoadStoredPassword(), "");
@@ -457,8 +457,8 @@ TEST_F(ConfigDialogTest, KeyboardReachesTheAddedControls) {
   };
   Open();
   tabTo(IDC_FULLRESOLUTION);
-  controls_->PressKey(VK_SPACE);
-  EXPECT_EQ(Check(IDC_FULLRESOLUTION), 1);
+  controls_->PressKey(VK_SPACE);  // clears the ticked default
+  EXPECT_EQ(Check(IDC_FULLRESOLUTION), 0);
   tabTo(IDC_BROWSE);
   bool asked = false;
   controls_->SetFolderChooser([&asked](const std::string&, const std::string&) {

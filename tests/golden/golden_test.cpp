@@ -12,6 +12,7 @@
 #include <png.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -201,6 +202,35 @@ TEST_P(GoldenTest, ScreenMatchesTheGolden) {
     const fs::path kept = fs::temp_directory_path() / (std::string("pivora-golden-") + c.name + ".png");
     fs::copy_file(frame, kept, fs::copy_options::overwrite_existing);
     ADD_FAILURE() << c.name << ": screen differs from the golden; it is kept at " << kept;
+  }
+}
+
+// The rectangle of the screen that is not black border, as "WxH".
+std::string PictureExtent(const fs::path& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, png.c_str())) return "unreadable";
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "unreadable";
+  long left = image.width, right = -1, top = image.height, bottom = -1;
+  for (long y = 0; y < long(image.height); ++y)
+    for (long x = 0; x < long(image.width); ++x) {
+      const uint8_t* p = &pixels[3 * (y * image.width + x)];
+      if (p[0] + p[1] + p[2] == 0) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  return std::to_string(right - left + 1) + "x" + std::to_string(bottom - top + 1);
+}
+
+// A photo fills the screen's height unless the old fixed store is asked for
+// (laid out 1441 x 1081, of which the screen holds 1080 rows).
+TEST_F(GoldenTest, LargePhotoFillsTheScreenByDefault) {
+  for (const auto& [settings, extent] : {std::pair{"", "1441x1080"}, std::pair{"FullResolution=0", "1000x750"}}) {
+    SCOPED_TRACE(settings);
+    EXPECT_EQ(PictureExtent(Show(GoldenCase{"", "photo4000.jpg", 24, settings, "1920x1080", MakePhoto})), extent);
+    fs::remove_all(work_);
+    fs::create_directories(work_);
   }
 }
 

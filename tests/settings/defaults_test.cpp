@@ -56,13 +56,14 @@ TEST_F(LoadOver, IniOverridesButPaletteDisplayStays) {
 }
 
 // AutoOrient and FullResolution lie outside the saved record: their defaults
-// (on, off) unless the INI file says otherwise.
+// (both on) unless the INI file says otherwise.
 TEST_F(LoadOver, ExtraSwitchesDefaultAndAreRead) {
   struct Case {
     const char* ini;
     int autoOrient, fullResolution;
   };
-  for (const Case& c : {Case{"[Pivora]\n", 1, 0}, Case{"[Pivora]\nAutoOrient=0\nFullResolution=1\n", 0, 1}}) {
+  for (const Case& c : {Case{"[Pivora]\n", 1, 1}, Case{"[Pivora]\nAutoOrient=0\nFullResolution=1\n", 0, 1},
+                        Case{"[Pivora]\nFullResolution=0\n", 1, 0}}) {
     SCOPED_TRACE(c.ini);
     Write("home/Pivora.INI", c.ini);
     Settings s;

@@ -95,7 +95,9 @@ click_control() {  # x y cx cy
 }
 store_ini() { grep -qxF -- "$1" "$INI" || fail "$1 not stored: $(cat "$INI")"; }
 
-# 1. Layout, then a whole 60-character path, the delay and the tab order.
+# 1. Layout, then a whole 60-character path, the delay and the tab order;
+# "Full resolution" starts cleared, so that Space ticks it.
+printf '[Pivora]\r\nFullResolution=0\r\n' >"$INI"
 start_dialog
 shot "$WINDOW" dialog
 if [ "${PIVORA_UPDATE_GOLDEN:-0}" = 1 ]; then
