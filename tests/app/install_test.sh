@@ -54,11 +54,25 @@ args=$(xmllint --xpath '//@arg | //@arg-set | //@arg-unset' "$page" | sed -E 's/
 [ -n "$args" ] || fail "pivora.xml gives no options"
 while read -r arg; do
   [ -n "$arg" ] || continue
+  # The tool reads back only "-option %" with the value a word of its own.
+  case "$arg" in *=%*) fail "pivora.xml: \"$arg\" cannot be read back by the settings tool" ;; esac
   filled=${arg//%/3}
-  [ "$arg" = "--root-directory=%" ] && filled="--root-directory=/tmp"
-  out=$("$PIVORA" "$filled" --version 2>&1) || fail "the program refuses \"$filled\": $out"
+  [ "$arg" = "--root-directory %" ] && filled="--root-directory /tmp"
+  # shellcheck disable=SC2086  # an option and its value are two words
+  out=$("$PIVORA" $filled --version 2>&1) || fail "the program refuses \"$filled\": $out"
 done <<<"$args"
 echo "$args" | grep -qx -- '--root' || fail "pivora.xml does not run the program with --root"
+
+# One list of picture formats and display modes for the page, the manual
+# and README.md (line breaks aside).
+words() { tr -s ' \n' '  ' <"$1" | sed 's/\\-/-/g'; }
+formats=$(sed -n 1p "$BUILD/picture-formats.txt")
+modes=$(sed -n 2p "$BUILD/picture-formats.txt")
+for text in "$page" "$root/share/man/man6/pivora.6" "$HERE/../../README.md"; do
+  for phrase in "$formats pictures" "$modes"; do
+    words "$text" | grep -qF -- "$phrase" || fail "$(basename "$text") does not say \"$phrase\""
+  done
+done
 
 # The desktop entry.
 entry=$root/share/applications/screensavers/pivora.desktop
@@ -75,6 +89,16 @@ for heading in OPTIONS FILES ENVIRONMENT "EXIT STATUS"; do
   grep -q "^$heading" "$WORK/man.txt" || fail "the manual page has no $heading"
 done
 grep -q "Pivora ${version#pivora }" "$WORK/man.txt" || fail "the manual page is not for $version"
+# Its FILES section names every key of [Pivora] the program reads.
+SRC=$HERE/../../src
+keys=$( (grep -ohE '(ReadInt|ReadLong|ReadString)\("[A-Z][A-Za-z]+"' -r "$SRC" --include=*.cpp
+         grep -ohE '\{"[A-Z][A-Za-z]+", &(Settings|SaverOptions)::' "$SRC"/settings/*.h "$SRC"/settings/*.cpp) |
+       grep -oE '"[A-Za-z]+"' | tr -d '"' | sort -u)
+[ "$(echo "$keys" | wc -w)" -gt 30 ] || fail "found only these keys in the sources: $keys"
+files=$(sed -n '/^FILES/,/^ENVIRONMENT/p' "$WORK/man.txt" | tr -d '\n' | tr -d ' \342\200\220')
+for key in $keys; do
+  case "$files" in *"$key"*) ;; *) fail "the manual's FILES section does not name $key" ;; esac
+done
 
 [ "$FAILED" -eq 0 ] && echo "PASS"
 exit "$FAILED"
