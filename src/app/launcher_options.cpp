@@ -186,6 +186,7 @@ void ChooseDefaultBackend(const char* (*environment)(const char*), unsigned long
   const char* display = environment("DISPLAY");
   const char* wayland = environment("WAYLAND_DISPLAY");
   const bool hasDisplay = (display && *display) || (wayland && *wayland);
+  options->displayFound = hasDisplay;
   options->backend = hasDisplay ? BackendKind::Sdl : BackendKind::Headless;
   if (hostWindow) {
     options->backend = BackendKind::X11;

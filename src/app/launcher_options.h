@@ -12,6 +12,7 @@ enum class BackendKind { Sdl, Headless, X11 };
 struct LauncherOptions {
   BackendKind backend = BackendKind::Headless;
   bool backendGiven = false;  // by an option, not guessed from the environment
+  bool displayFound = false;  // DISPLAY or WAYLAND_DISPLAY is set
   int depth = 24;
   int width = 1024;  // headless only
   int height = 768;

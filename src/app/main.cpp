@@ -49,7 +49,7 @@ int Run(const RECT& area) {
   const Host& host = HostOf(options.backend);
   HostOptions hostOptions = HostOptionsOf(options);
   hostOptions.area = area;
-  if (!host.start(hostOptions)) return 1;
+  if (!host.start(hostOptions)) return 1;  // the host said why
   InstallHost(host);
   InstallHostSignals();
   // Each monitor runs its own show and keeps its own place.
@@ -83,6 +83,14 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("pivora %s\n", kProgramVersion);
     return 0;
+  }
+  // Without a display only the headless backend can run; anything else
+  // would wait for ever on a screen nobody sees.
+  if (!options.displayFound && !(options.backendGiven && options.backend == BackendKind::Headless)) {
+    std::fputs("pivora: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "--backend=headless runs without one\n",
+               stderr);
+    return 2;
   }
   if (options.freeMemory) SetFreeSpaceOverride(options.freeMemory);
   for (const auto& [key, value] : options.settings) SetRunSetting(key, value);

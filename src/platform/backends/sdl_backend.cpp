@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/backends/backends.h"
@@ -246,6 +247,15 @@ bool Start(const HostOptions& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "pivora: cannot start SDL video: %s\n", SDL_GetError());
+    return false;
+  }
+  // When no display answers, SDL may settle on a driver that draws nowhere:
+  // a show nobody sees, which nothing would end.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+    std::fprintf(stderr, "pivora: cannot open the display: SDL found only its \"%s\" video driver\n",
+                 driver ? driver : "no");
+    SDL_Quit();
     return false;
   }
   area = options.area;

@@ -148,7 +148,7 @@ bool Start(const HostOptions& options) {
   targetGone = false;
   xdisplay = XOpenDisplay(nullptr);
   if (!xdisplay) {
-    std::fprintf(stderr, "pivora: cannot open the X display\n");
+    std::fprintf(stderr, "pivora: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
     return false;
   }
   XSetErrorHandler(&QuietError);
