@@ -142,7 +142,10 @@ void ConfigDialog::Browse() {
   const std::string chosen =
       BrowseForFolder(HWindow, "Choose the picture folder", named ? HostPath(field.c_str()) : UserPicturesFolder());
   if (chosen.empty()) return;
-  const std::string path = DosPathOfHost(chosen);
+  // The folder as the desktop names it when it lies on C: and reads back to
+  // the same folder (C: is /); else its drive form.
+  const std::string dos = DosPathOfHost(chosen);
+  const std::string path = dos.rfind("C:", 0) == 0 && HostPath(chosen.c_str()) == chosen ? chosen : dos;
   if (path.empty()) {
     SetDlgItemText(HWindow, IDC_ROOTMESSAGE, "No drive leads to the folder chosen.");
     return;

@@ -13,6 +13,7 @@
 #include "decode/jpeg_options.h"
 #include "decode/jpeg_orientation.h"
 #include "decode/jpeg_scale.h"
+#include "platform/dos.h"
 #include "shell/input_watch.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool OutOfMemory(const jpeg_error_mgr& errors) {
 void SayTooLarge(const char* path) {
   static std::set<std::string> said;
   if (said.insert(path).second)
-    std::fprintf(stderr, "pivora: %s: needs more memory than a picture may take; not shown\n", path);
+    std::fprintf(stderr, "pivora: %s: needs more memory than a picture may take; not shown\n", HostPath(path).c_str());
 }
 
 j_common_ptr Common(j_decompress_ptr cinfo) { return reinterpret_cast<j_common_ptr>(cinfo); }

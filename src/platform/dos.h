@@ -31,6 +31,12 @@ std::string DosPathOfHost(const std::string& hostPath);
 // The user's pictures folder (host path): XDG_PICTURES_DIR (environment or
 // user-dirs.dirs) when it exists, else ~/Pictures when it exists, else home.
 std::string UserPicturesFolder();
+// A path with a leading "~", "~/", "$HOME" or "${HOME}" made to start at the home folder; any other path as it is.
+std::string ExpandHomeFolder(const std::string& path);
+// Under xscreensaver (XSCREENSAVER_WINDOW set): the image folder of its
+// preferences (imageDirectory in ~/.xscreensaver) when that is a folder;
+// else empty.
+std::string SaverHostPicturesFolder();
 // The full DOS path ("C:\DIR\NAME.EXT") of a DOS path.
 std::string FullDosPath(const char* dosPath);
 

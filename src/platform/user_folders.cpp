@@ -1,5 +1,7 @@
 // The user's pictures folder as the desktop names it: XDG_PICTURES_DIR from
-// the environment or user-dirs.dirs, else ~/Pictures, else the home folder.
+// the environment or user-dirs.dirs, else ~/Pictures, else the home folder;
+// the image folder of xscreensaver's preferences; the home folder at the
+// start of a path.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,4 +54,31 @@ std::string UserPicturesFolder() {
   if (IsFolder(named)) return named;
   if (IsFolder(home + "/Pictures")) return home + "/Pictures";
   return home;
+}
+
+std::string ExpandHomeFolder(const std::string& path) {
+  for (const char* prefix : {"${HOME}", "$HOME", "~"}) {
+    const size_t n = std::char_traits<char>::length(prefix);
+    if (path.compare(0, n, prefix) != 0) continue;
+    if (path.size() > n && path[n] != '/') continue;  // ~user, $HOMEDIR
+    return HomeFolder() + path.substr(n);
+  }
+  return path;
+}
+
+std::string SaverHostPicturesFolder() {
+  const char* window = std::getenv("XSCREENSAVER_WINDOW");
+  if (!window || !*window) return "";
+  std::ifstream in(HomeFolder() + "/.xscreensaver");
+  for (std::string line; std::getline(in, line);) {
+    const std::string key = "imageDirectory:";
+    if (line.rfind(key, 0) != 0) continue;
+    const size_t start = line.find_first_not_of(" \t", key.size());
+    const size_t end = line.find_last_not_of(" \t\r");
+    if (start == std::string::npos) return "";
+    // A feed's address is no folder; IsFolder refuses it.
+    const std::string folder = ExpandHomeFolder(line.substr(start, end - start + 1));
+    return IsFolder(folder) ? folder : "";
+  }
+  return "";
 }

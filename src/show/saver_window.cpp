@@ -97,9 +97,18 @@ void DrawCommentOverlay(HDC dc) {
   DeleteObject(font);
 }
 
+// A folder as the desktop names it (/home/me/Pictures); a path on no drive
+// as it is.
+std::string ShownFolder(const std::string& folder) {
+  std::string host = HostPath(folder.c_str());
+  if (host.empty()) return folder;
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return host;
+}
+
 // Under the placeholder of an empty list: which folder held no pictures.
 void DrawEmptyListLine(HDC dc, const std::string& folder, const RECT& client, const RECT& picture) {
-  const std::string line = "No pictures in " + folder;
+  const std::string line = "No pictures in " + ShownFolder(folder);
   HFONT font = CreateFont(10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier");
   HGDIOBJ previous = SelectObject(dc, font);
   const DWORD extent = GetTextExtent(dc, line.c_str(), static_cast<int>(line.size()));
@@ -135,6 +144,15 @@ std::string ShowRootFolder() {
   char setting[80];
   ProfileStore::ReadString("RootDirectory", "", setting, IniFile);
   std::string folder = setting;
+  const std::string expanded = ExpandHomeFolder(folder);
+  if (expanded != folder) folder = DosPathOfHost(expanded);
+  // A picture (xscreensaver's page offers a file chooser) stands for its folder.
+  FileStamp stamp;
+  if (!folder.empty() && StampOf(HostPath(folder.c_str()), &stamp)) {
+    const PathParts parts = SplitPath(folder.c_str());
+    folder = parts.drive + parts.dir;
+  }
+  if (folder.empty()) folder = DosPathOfHost(SaverHostPicturesFolder());
   if (folder.empty()) folder = DosPathOfHost(UserPicturesFolder());
   if (folder.empty()) folder = "C:\\";
   if (folder.back() != '\\') folder += '\\';
@@ -148,7 +166,7 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) :
   BeginShowPlace(RootFolder.c_str());
   gPictureList.ScanDirectory(HWindow, 5, RootFolder.c_str());
   ResumeShowPlace(&gPictureList);
-  if (gPictureList.Count() == 0) std::fprintf(stderr, "pivora: no pictures in %s\n", RootFolder.c_str());
+  if (gPictureList.Count() == 0) std::fprintf(stderr, "pivora: no pictures in %s\n", ShownFolder(RootFolder).c_str());
   resized = false;
   OnMessage(WM_SIZE, &SaverWindow::WMSize);
 }

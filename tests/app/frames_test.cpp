@@ -36,3 +36,22 @@ TEST_F(FramesTest, UnwritableFramesFolderFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Messages name folders as the desktop does, whatever form the settings use.
+TEST_F(PivoraRun, EmptyFolderIsNamedAsAPlainPath) {
+  const std::string pictures = (work_ / "pictures").string();
+  std::string dos = "C:" + pictures;
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  for (const std::string& setting : {pictures, dos, dos + "\\"}) {
+    SCOPED_TRACE(setting);
+    std::ofstream(work_ / "home" / "Pivora.INI") << "[Pivora]\r\nDelayTime=0\r\nRootDirectory=" << setting << "\r\n";
+    EXPECT_EQ(Run("--quit-after=1"), 0) << err_;
+    EXPECT_NE(err_.find("pivora: no pictures in " + pictures + "\n"), std::string::npos) << err_;
+    EXPECT_EQ(err_.find('\\'), std::string::npos) << err_;
+  }
+}
+
+}  // namespace

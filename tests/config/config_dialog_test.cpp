@@ -363,10 +363,10 @@ class ConfigDialogBrowseTest : public ConfigDialogTest {
   std::string title_, start_;
 };
 
-TEST_F(ConfigDialogBrowseTest, ChosenFolderIsPutInTheFieldAsADosPathAndStoredByOk) {
-  const std::string folder = FolderOfLength(60);
+TEST_F(ConfigDialogBrowseTest, ChosenFolderIsPutInTheFieldAsThePlainPathAndStoredByOk) {
+  const std::string folder = Host(FolderOfLength(60));
   Open();
-  Browse(Host(folder));
+  Browse(folder);
   EXPECT_EQ(title_, "Choose the picture folder");
   EXPECT_EQ(Field(IDC_ROOTDIRECTORY), folder);
   EXPECT_EQ(Field(IDC_ROOTMESSAGE), "");
@@ -421,7 +421,7 @@ TEST_F(ConfigDialogBrowseTest, FolderTooLongToKeepIsShownWholeAndRefusedByOk) {
   const std::string folder = FolderOfLength(120);
   Open();
   Browse(Host(folder));
-  EXPECT_EQ(controls_->GetText(IDC_ROOTDIRECTORY), folder);
+  EXPECT_EQ(controls_->GetText(IDC_ROOTDIRECTORY), Host(folder));
   EXPECT_NE(Field(IDC_ROOTMESSAGE).find("more than 79 characters"), std::string::npos);
   controls_->PressKey(VK_RETURN);
   Dispatch();

@@ -1,5 +1,7 @@
-// The folder a show walks when RootDirectory is empty or missing: the user's
-// pictures folder as the desktop names it, never the whole drive.
+// The folder a show walks when RootDirectory is empty or missing: under
+// xscreensaver its image folder, else the user's pictures folder as the
+// desktop names it, never the whole drive. The home folder at the start of
+// RootDirectory, and a picture standing for its folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -25,6 +27,9 @@ struct FirstRunCase {
   const char* userDirs;   // user-dirs.dirs line, or null: no file
   bool makePictures;      // ~/Pictures exists
   const char* expected;   // below the home ("" for the home itself), or an absolute DOS path
+  const char* imageDirectory = nullptr;  // ~/.xscreensaver's imageDirectory line, or null: no file
+  bool underXscreensaver = false;        // XSCREENSAVER_WINDOW is set
+  const char* picture = nullptr;         // a file made below the home
 };
 
 class FirstRunTest : public ShowTest, public ::testing::WithParamInterface<FirstRunCase> {
@@ -33,10 +38,11 @@ class FirstRunTest : public ShowTest, public ::testing::WithParamInterface<First
     ShowTest::SetUp();
     userHome_ = home / "user";
     fs::create_directories(userHome_ / "Photos");
-    saved_ = {Save("HOME"), Save("XDG_CONFIG_HOME"), Save("XDG_PICTURES_DIR")};
+    saved_ = {Save("HOME"), Save("XDG_CONFIG_HOME"), Save("XDG_PICTURES_DIR"), Save("XSCREENSAVER_WINDOW")};
     setenv("HOME", userHome_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (userHome_ / ".config").c_str(), 1);
     unsetenv("XDG_PICTURES_DIR");
+    unsetenv("XSCREENSAVER_WINDOW");
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
@@ -64,6 +70,13 @@ TEST_P(FirstRunTest, WalksTheUsersPictures) {
     std::ofstream(userHome_ / ".config" / "user-dirs.dirs") << "# written by the desktop\n" << c.userDirs << "\n";
   }
   if (c.makePictures) fs::create_directories(userHome_ / "Pictures");
+  if (c.imageDirectory) {
+    std::string line = c.imageDirectory;
+    if (const size_t at = line.find("<HOME>"); at != std::string::npos) line.replace(at, 6, userHome_.string());
+    std::ofstream(userHome_ / ".xscreensaver") << "mode: one\n" << line << "\nlock: False\n";
+  }
+  if (c.underXscreensaver) setenv("XSCREENSAVER_WINDOW", "0x1e00007", 1);
+  if (c.picture) std::ofstream(userHome_ / c.picture) << "not read";
   const std::string expected = c.expected[0] == 'C' ? std::string(c.expected)
                                                     : DosPathOfHost((userHome_ / c.expected).lexically_normal()) + "\\";
   EXPECT_EQ(ShowRootFolder(), expected);
@@ -78,7 +91,25 @@ INSTANTIATE_TEST_SUITE_P(
         FirstRunCase{"named_folder_missing_gives_pictures", "", "Gone", nullptr, true, "Pictures"},
         FirstRunCase{"nothing_named_gives_pictures", "", nullptr, nullptr, true, "Pictures"},
         FirstRunCase{"no_pictures_gives_home", "", nullptr, "XDG_PICTURES_DIR=\"$HOME/Gone\"", false, ""},
-        FirstRunCase{"setting_wins", "RootDirectory=C:\\ALBUM", "Photos", nullptr, true, "C:\\ALBUM\\"}),
+        FirstRunCase{"setting_wins", "RootDirectory=C:\\ALBUM", "Photos", nullptr, true, "C:\\ALBUM\\"},
+        FirstRunCase{"tilde_slash", "RootDirectory=~/Photos", nullptr, nullptr, true, "Photos"},
+        FirstRunCase{"tilde_alone", "RootDirectory=~", nullptr, nullptr, true, ""},
+        FirstRunCase{"home_variable", "RootDirectory=$HOME/Photos", nullptr, nullptr, true, "Photos"},
+        FirstRunCase{"home_variable_braced", "RootDirectory=${HOME}/Photos", nullptr, nullptr, true, "Photos"},
+        FirstRunCase{"other_users_tilde_kept", "RootDirectory=C:\\~other", nullptr, nullptr, true, "C:\\~other\\"},
+        FirstRunCase{"picture_stands_for_its_folder", "RootDirectory=~/Photos/lake.jpg", nullptr, nullptr, true,
+                     "Photos", nullptr, false, "Photos/lake.jpg"},
+        FirstRunCase{"xscreensaver_image_folder", "", nullptr, nullptr, true, "Photos", "imageDirectory:\t~/Photos",
+                     true},
+        FirstRunCase{"image_folder_absolute", "RootDirectory=", nullptr, nullptr, true, "Photos",
+                     "imageDirectory:    <HOME>/Photos", true},
+        FirstRunCase{"image_folder_only_under_xscreensaver", "", nullptr, nullptr, true, "Pictures",
+                     "imageDirectory:\t~/Photos", false},
+        FirstRunCase{"image_feed_is_no_folder", "", nullptr, nullptr, true, "Pictures",
+                     "imageDirectory:\thttps://example.org/feed.rss", true},
+        FirstRunCase{"image_folder_missing", "", nullptr, nullptr, true, "Pictures", "imageDirectory:\t~/Gone", true},
+        FirstRunCase{"setting_wins_over_image_folder", "RootDirectory=~/Pictures", nullptr, nullptr, true,
+                     "Pictures", "imageDirectory:\t~/Photos", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,7 +9,7 @@
 #     ends the program, again without a write;
 #  3. a changed delay and Escape store nothing;
 #  4. Browse opens the folder chooser; a folder picked there is stored by OK
-#     in the program's path form (C:\...);
+#     as the plain path (/home/...);
 #  5. with the headless backend chosen, no window appears at all.
 # Rebuild the golden: PIVORA_UPDATE_GOLDEN=1 ctest -R xvfb_dialog
 # Keep the screenshots to look at: PIVORA_SCREENSHOT_DIR=/some/folder
@@ -159,7 +159,7 @@ expect_end Escape
 cmp -s "$INI" "$WORK/before.ini" || fail "Escape changed Pivora.INI: $(cat "$INI")"
 
 # 4. Browse: a folder picked in the chooser (typed in its location field) is
-# put in the field in DOS form and stored by OK.
+# put in the field as the plain path it is and stored by OK.
 start_dialog
 click_control 160 163 48 14   # Browse
 CHOOSER=$(timeout 20 xdotool search --sync --name "^Choose the picture folder$" | head -1)
@@ -177,7 +177,7 @@ shot "$WINDOW" chosen
 # The focus is on Browse now, so Enter would press it again: click OK.
 click_control 142 216 32 16
 expect_end "OK after Browse"
-store_ini "RootDirectory=$(dos_path "$HOME/Pictures/Holidays/Summer")"
+store_ini "RootDirectory=$HOME/Pictures/Holidays/Summer"
 
 # 5. The headless backend opens no window although a display is there.
 "$PIVORA" --backend=headless /c >"$WORK/pivora.log" 2>&1 &
