@@ -3,11 +3,15 @@
 // size remakes the display and lays the show out again, its destruction ends
 // the program quietly with status 0. The saver host watches input itself and
 // ends us with SIGTERM (see host_signals). On the root window of several
-// monitors each show draws into its own monitor's area of it.
+// monitors each show draws into its own monitor's area of it. On the bare
+// root window no host watches input, so the show takes the keyboard and the
+// pointer while it runs and turns their events into the program's messages.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +32,85 @@ int displayDepth = 24;
 std::string windowPlace;
 bool targetGone = false;  // destroyed, or refused by the server
 RECT area{0, 0, 0, 0};    // one monitor's part of the root window, or empty: all of it
+
+// Input on the bare root window. Of the shows on several monitors one holds
+// each grab and sees all of that input; its end ends the others. A grab held
+// elsewhere (an open menu) is tried again now and then.
+bool takesInput = false;
+bool keyboardHeld = false, pointerHeld = false;
+std::chrono::steady_clock::time_point lastGrabTry;
+constexpr auto kGrabRetry = std::chrono::seconds(1);
+
+void TakeInput() {
+  if (!takesInput || (keyboardHeld && pointerHeld)) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (lastGrabTry != std::chrono::steady_clock::time_point{} && now - lastGrabTry < kGrabRetry) return;
+  lastGrabTry = now;
+  if (!keyboardHeld)
+    keyboardHeld = XGrabKeyboard(xdisplay, target, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+  if (!pointerHeld)
+    pointerHeld = XGrabPointer(xdisplay, target, False, PointerMotionMask | ButtonPressMask | ButtonReleaseMask,
+                               GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+}
+
+WORD VirtualKey(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<WORD>('A' + (sym - XK_a));
+  if (sym >= XK_A && sym <= XK_Z) return static_cast<WORD>('A' + (sym - XK_A));
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<WORD>('0' + (sym - XK_0));
+  switch (sym) {
+    case XK_BackSpace: return VK_BACK;
+    case XK_Tab: return VK_TAB;
+    case XK_Return:
+    case XK_KP_Enter: return VK_RETURN;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_space: return VK_SPACE;
+    case XK_Shift_L:
+    case XK_Shift_R: return VK_SHIFT;
+    default: return static_cast<WORD>(0x80 | (sym & 0x7F));
+  }
+}
+
+WORD MouseKeys(unsigned int state) {
+  WORD keys = 0;
+  if (state & Button1Mask) keys |= MK_LBUTTON;
+  if (state & Button3Mask) keys |= MK_RBUTTON;
+  if (state & Button2Mask) keys |= MK_MBUTTON;
+  if (state & ShiftMask) keys |= MK_SHIFT;
+  if (state & ControlMask) keys |= MK_CONTROL;
+  return keys;
+}
+
+LPARAM AreaPoint(int rootX, int rootY) { return MAKELONG(rootX - area.left, rootY - area.top); }
+
+void OnInput(XEvent& event) {
+  switch (event.type) {
+    case KeyPress: {
+      char text[8];
+      KeySym sym = NoSymbol;
+      const int n = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
+      const bool alt = (event.xkey.state & Mod1Mask) != 0;
+      PostKeyInput(VirtualKey(sym), n == 1 && !alt ? static_cast<BYTE>(text[0]) : 0, alt);
+      break;
+    }
+    case MotionNotify:
+      PostInputMessage(WM_MOUSEMOVE, MouseKeys(event.xmotion.state),
+                       AreaPoint(event.xmotion.x_root, event.xmotion.y_root));
+      break;
+    case ButtonPress:
+    case ButtonRelease: {
+      const bool down = event.type == ButtonPress;
+      const unsigned int button = event.xbutton.button;
+      UINT message = 0;
+      if (button == Button1) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      if (button == Button3) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      if (button == Button2) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      if (message)
+        PostInputMessage(message, MouseKeys(event.xbutton.state),
+                         AreaPoint(event.xbutton.x_root, event.xbutton.y_root));
+      break;
+    }
+  }
+}
 
 // Errors come asynchronously, often about a window the host has just taken
 // away; one about ours means it is gone, the rest change nothing.
@@ -92,10 +175,12 @@ void FollowSize(int width, int height) {
 }
 
 void PumpEvents() {
+  if (xdisplay && !targetGone) TakeInput();
   while (xdisplay && !targetGone && XPending(xdisplay)) {
     XEvent event;
     XNextEvent(xdisplay, &event);
     if (event.xany.window != target) continue;
+    if (takesInput) OnInput(event);
     if (event.type == Expose && event.xexpose.count == 0) Present();
     if (event.type == ConfigureNotify) FollowSize(event.xconfigure.width, event.xconfigure.height);
     if (event.type == DestroyNotify) targetGone = true;
@@ -105,6 +190,11 @@ void PumpEvents() {
 
 void WaitEvents(int timeoutMs, int wakeFd) {
   if (!xdisplay || XPending(xdisplay) || targetGone) return;
+  // A grab not yet held is tried again soon.
+  if (takesInput && !(keyboardHeld && pointerHeld)) {
+    const int retryMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kGrabRetry).count());
+    if (timeoutMs < 0 || timeoutMs > retryMs) timeoutMs = retryMs;
+  }
   pollfd fds[2] = {{ConnectionNumber(xdisplay), POLLIN, 0}, {wakeFd, POLLIN, 0}};
   poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
 }
@@ -161,6 +251,10 @@ bool Start(const HostOptions& options) {
   }
   displayDepth = options.depth;
   area = options.x11Root ? options.area : RECT{0, 0, 0, 0};
+  takesInput = options.x11Root;
+  keyboardHeld = pointerHeld = false;
+  lastGrabTry = {};
+  TakeInput();
   if (area.right > area.left) {
     windowPlace = AreaName(area);
     ConfigureDisplay(area.right - area.left, area.bottom - area.top, options.depth);
