@@ -115,7 +115,7 @@ uint64_t PictureListFingerprint(const std::vector<std::string>& entries) {
 void SetShowPlaceSlot(const std::string& slot) {
   state.slot.clear();
   for (char c : slot)
-    if ((c >= '0' && c <= '9') || c == 'x' || c == '+' || c == '-') state.slot += c;
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '+' || c == '-') state.slot += c;
 }
 
 std::string ShowPlacePath() {

@@ -26,8 +26,9 @@ std::string FormatShowPlace(const ShowPlace& place);
 bool ParseShowPlace(const std::string& text, ShowPlace* place);
 uint64_t PictureListFingerprint(const std::vector<std::string>& entries);
 
-// A name for this show's screen ("WxH+X+Y" of a monitor), so that the shows
-// of several monitors keep a place each; empty for the only screen.
+// A name for this show's screen ("WxH+X+Y" of a monitor, or "preview"), so
+// that the shows of several monitors keep a place each; empty for the only
+// screen.
 void SetShowPlaceSlot(const std::string& slot);
 // The host path of the record for the current slot.
 std::string ShowPlacePath();

@@ -4,7 +4,8 @@
 # is drawn into; a resize to a preview's 300x200 lays the picture out again
 # exactly as a headless show of that size draws it; destroying the window
 # ends the program with status 0 and nothing on stderr; SIGTERM in the middle
-# of a large decode and SIGINT end it with status 0. The times printed are for
+# of a large decode and SIGINT end it with status 0; previews of any size
+# share one place file. The times printed are for
 # reading beside a plain process's (the bounds checked are hang guards).
 # Exit 77 (skip) without Xvfb or ImageMagick.
 set -u
@@ -103,6 +104,17 @@ ended_zero || fail "SIGINT: $(answers)"
 echo "SIGINT: ended after $(took)"
 host 'sleep 200\nsignal TERM\n' sleep 30
 echo "a plain process on SIGTERM: ended after $(took)"
+
+# 6. Previews (windows smaller than the screen) of every size share one
+# place; a window the size of the screen keeps its own.
+rm -f "$PIVORA_HOME"/*.place
+for size in "300 200" "400 300" "640 480" "800 600"; do
+  # shellcheck disable=SC2086  # width and height are two arguments
+  printf 'drawn 20\nsignal TERM\n' | "$HOST" $size "$PIVORA" --window-id={hex} >"$WORK/out" 2>"$WORK/err"
+  ended_zero || fail "a window of $size: $(answers)"
+done
+places=$(cd "$PIVORA_HOME" && echo *.place)
+[ "$places" = "Pivora-800x600+0+0.place Pivora-preview.place" ] || fail "places kept: $places"
 
 [ "$FAILED" -eq 0 ] && echo "PASS"
 exit "$FAILED"

@@ -209,12 +209,25 @@ BOOL CursorPos(POINT* point) {
   return TRUE;
 }
 
-// The window's area on its root: one monitor of a saver host.
+// The window's area on its root: one monitor of a saver host. A window
+// smaller than the monitor it lies on is a settings tool's preview, which
+// comes in ever new sizes: all previews share one name.
 std::string PlaceOf(Window window) {
   int x = 0, y = 0;
   Window child = 0;
   XTranslateCoordinates(xdisplay, window, attributes.root, 0, 0, &x, &y, &child);
-  return AreaName(RECT{x, y, x + attributes.width, y + attributes.height});
+  const RECT placed{x, y, x + attributes.width, y + attributes.height};
+  std::vector<RECT> monitors = DisplayMonitors();
+  XWindowAttributes root;
+  if (monitors.empty() && XGetWindowAttributes(xdisplay, attributes.root, &root))
+    monitors.push_back(RECT{0, 0, root.width, root.height});
+  const int cx = x + attributes.width / 2, cy = y + attributes.height / 2;
+  for (const RECT& m : monitors) {
+    if (cx < m.left || cx >= m.right || cy < m.top || cy >= m.bottom) continue;
+    if (attributes.width < m.right - m.left || attributes.height < m.bottom - m.top) return "preview";
+    break;
+  }
+  return AreaName(placed);
 }
 
 bool OpenTarget(const HostOptions& options) {
