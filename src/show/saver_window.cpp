@@ -131,8 +131,19 @@ void SetFitTarget(HWND window) {
                                  side(client.bottom - client.top + 1), s.Rotate};
 }
 
+// A list of one picture: the file's stamp when it was last decoded, so that
+// it is decoded again only when it changes.
+FileStamp decodedStamp;
+
+FileStamp OnlyPictureStamp() {
+  FileStamp stamp;
+  StampOf(HostPath(gPictureList.entries[0].c_str()), &stamp);
+  return stamp;
+}
+
 void DecodeNext(HWND window) {
   SetFitTarget(window);
+  if (gPictureList.Count() == 1) decodedStamp = OnlyPictureStamp();
   DecodePicture(gPictureList.Next(), gPictureStore, window, &gSettings);
 }
 
@@ -192,17 +203,28 @@ void SaverWindow::ShowTick() {
   }
   resized = false;
   if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
+  // One picture stays on the screen until its file changes.
+  const bool onlyOne = gPictureList.Count() == 1;
+  if (onlyOne && LastShownTime != 0) {
+    if (OnlyPictureStamp() == decodedStamp) {
+      LastShownTime = CurrentTimeSeconds();
+      return;
+    }
+    DecodeNext(HWindow);
+  }
   if (LastShownTime == 0) DecodeNext(HWindow);
   NoteShownPicture(gPictureList.current);
   if (HDC dc = WindowDc(HWindow)) DrawPicture(dc);
   LastShownTime = CurrentTimeSeconds();
-  DecodeNext(HWindow);
+  if (!onlyOne) DecodeNext(HWindow);
 }
 
 // A picture is on the screen and the next one waits for the delay to pass;
 // a new size has the tick act at once.
 int32_t SaverWindow::DueSecond() {
   if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized) return 0;
+  // A single picture is only looked at for changes, at most once a second.
+  if (gPictureList.Count() == 1) return LastShownTime + std::max<int32_t>(gSaverOptions.DelayTime, 1);
   return LastShownTime + gSaverOptions.DelayTime;
 }
 

@@ -1,6 +1,10 @@
 // The show cycle under a clock the test sets: the delay, the first tick,
 // input cutting the rows short at the next row that is a multiple of 8, a
 // device context that cannot be had, and the decode of the next picture.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "show_fixture.h"
 
 namespace {
@@ -125,6 +129,45 @@ TEST_F(ShowTest, NextPictureIsDecodedWhileTheDrawnOneStaysOnScreen) {
   w.ShowTick();
   EXPECT_EQ(PixelAt(160, 120), 0x0000FFu);
   EXPECT_EQ(gPictureStore->width, 20);  // wrapped round to a
+}
+
+// One picture is drawn once and stays; it is read again only when its file
+// changes (a new content under the old stamp is not looked at).
+TEST_F(ShowTest, OnePictureIsDrawnOnceAndDecodedAgainOnlyWhenItsFileChanges) {
+  const std::filesystem::path only = pictures / "a.bmp";
+  WriteSolidBmp(only, 20, 10, 255, 0, 0);
+  WriteIni("DelayTime=3\r\nAutoScale=0\r\n");
+  SaverWindow w(nullptr, "Pivora");
+  ASSERT_TRUE(w.Create());
+  w.Show(SW_SHOW);
+  DrainQueue();
+  const int base = HeadlessPresentCount();
+  w.ShowTick();
+  EXPECT_EQ(HeadlessPresentCount(), base + 1);
+  EXPECT_EQ(PixelAt(160, 120), kRed);
+  EXPECT_EQ(w.DueSecond(), 1003);
+  // Blue in place, with the old modification time: the same stamp.
+  const auto stamped = std::filesystem::last_write_time(only);
+  {
+    const std::filesystem::path blue = home / "blue.bmp";
+    WriteSolidBmp(blue, 20, 10, 0, 0, 255);
+    std::ifstream in(blue, std::ios::binary);
+    std::fstream out(only, std::ios::binary | std::ios::in | std::ios::out);
+    out << in.rdbuf();
+  }
+  std::filesystem::last_write_time(only, stamped);
+  for (int32_t now : {1003, 1006, 1030}) {
+    gTestNow = now;
+    w.ShowTick();
+    EXPECT_EQ(HeadlessPresentCount(), base + 1) << now;
+    EXPECT_EQ(PixelAt(160, 120), kRed) << now;
+    EXPECT_EQ(w.DueSecond(), now + 3);
+  }
+  std::filesystem::last_write_time(only, stamped + std::chrono::seconds(5));
+  gTestNow = 1033;
+  w.ShowTick();
+  EXPECT_EQ(HeadlessPresentCount(), base + 2);
+  EXPECT_EQ(PixelAt(160, 120), 0x0000FFu);
 }
 
 }  // namespace
