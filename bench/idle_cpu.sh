@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# A waiting show: processor time and wake-ups over 20 s after a settle, for
-# the headless backend and for the sdl backend under a private Xvfb
-# (1920x1080), with DelayTime 30 and one 4000x3000 photo; then, under Xvfb,
-# the time from a mouse move to the program's exit and the peak memory.
+# A waiting show: processor time and wake-ups over 30 s after a settle, for
+# the headless backend, for the sdl backend under a private Xvfb (1920x1080)
+# and for the x11 backend on that Xvfb's root window, with the default
+# DelayTime (3 s, so that ten delays end within the time measured) and one
+# 4000x3000 photo, which stays on the screen; then, under Xvfb, the time from
+# a mouse move to the program's exit and the peak memory.
 # Usage: bench/idle_cpu.sh [path/to/pivora]
 set -eu
 PIVORA=$(readlink -f "${1:-build/src/pivora}")
-MEASURED=20
-DISPLAY_NUMBER=:96
+MEASURED=30
 WORK=$(mktemp -d /tmp/pivora-idle-XXXXXX)
 PID=""
 XVFB=""
 trap '[ -n "$PID" ] && kill $PID 2>/dev/null; [ -n "$XVFB" ] && kill $XVFB 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/home" "$WORK/pictures" "$WORK/run"
 convert -size 4000x3000 plasma:fractal -quality 90 "$WORK/pictures/photo.jpg"
-printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=30\r\n' "$WORK/pictures" >"$WORK/home/Pivora.INI"
+printf '[Pivora]\r\nRootDirectory=%s\r\n' "$WORK/pictures" >"$WORK/home/Pivora.INI"
 printf 'PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n' >"$WORK/home/REG.DAT"
 cd "$WORK/run"
 HZ=$(getconf CLK_TCK)
@@ -40,10 +41,11 @@ measure() {  # label, then the command
 measure headless "$PIVORA" --backend=headless --size=1920x1080
 kill $PID; wait $PID 2>/dev/null || true; PID=""
 
-Xvfb "$DISPLAY_NUMBER" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
 XVFB=$!
-for _ in $(seq 50); do DISPLAY=$DISPLAY_NUMBER xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$DISPLAY_NUMBER
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$WORK/display")
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 measure sdl "$PIVORA" --backend=sdl
 echo "sdl       peak memory $(awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' /proc/$PID/status)"
 
@@ -56,3 +58,10 @@ wait $PID || true
 END=$(date +%s%N)
 PID=""
 echo "sdl       mouse move to exit: $(( (END - MOVED) / 1000000 )) ms ($(( (END - START) / 1000000 )) ms with xdotool's start)"
+
+# The x11 backend on the bare root window: the same wait, then a key ends it.
+measure x11 "$PIVORA" --backend=x11
+echo "x11       peak memory $(awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' /proc/$PID/status)"
+xdotool key a
+wait $PID || true
+PID=""
