@@ -24,7 +24,9 @@ struct DelayCase {
 class DelayTest : public ShowTest, public ::testing::WithParamInterface<DelayCase> {};
 
 TEST_P(DelayTest, DrawsOnlyOnceTheDelayHasPassedSinceTheLastDrawing) {
+  // Two pictures: a single one is drawn only once.
   WriteSolidBmp(pictures / "a.bmp", 40, 30, 255, 0, 0);
+  WriteSolidBmp(pictures / "b.bmp", 40, 30, 255, 0, 0);
   WriteIni(GetParam().delayLine);
   SaverWindow w(nullptr, "Pivora");
   ASSERT_TRUE(w.Create());
@@ -63,7 +65,9 @@ class InputCutTest : public ShowTest, public ::testing::WithParamInterface<CutCa
 
 TEST_P(InputCutTest, StopsAfterTheNextRowThatIsAMultipleOfEight) {
   const CutCase& c = GetParam();
+  // Two alike, so that the second tick draws again.
   WriteSolidBmp(pictures / "a.bmp", 16, c.height, 255, 0, 0);
+  WriteSolidBmp(pictures / "b.bmp", 16, c.height, 255, 0, 0);
   WriteIni("DelayTime=0\r\nAutoScale=0\r\nWhiteBorder=0\r\n");
   SaverWindow w(nullptr, "Pivora");
   ASSERT_TRUE(w.Create());

@@ -33,23 +33,29 @@ trap cleanup EXIT
 FAILED=0
 fail() { echo "FAIL [$WHERE]: $*"; FAILED=1; }
 
-# Starts a server that writes its display number to fd 3; prints ":N".
+# Starts a server that writes its display number to fd 3 and makes it the
+# DISPLAY (in this shell, so that cleanup knows the server).
 start_server() {  # name, command...
   local file=$WORK/$1.display
   shift
   "$@" -displayfd 3 3>"$file" >"$WORK/server.log" 2>&1 &
   SERVERS+=($!)
   for _ in $(seq 200); do [ -s "$file" ] && break; sleep 0.1; done
-  local display=:$(head -1 "$file")
-  for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  DISPLAY=$display xdpyinfo >/dev/null 2>&1 || return 1
-  echo "$display"
+  [ -s "$file" ] || return 1
+  export DISPLAY=:$(head -1 "$file")
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
 }
 
-shows() { pgrep -f "^$PIVORA --backend=x11" | wc -l; }
+# Our shows only (other tests may run the same program): their arguments
+# name this test's folder.
+# The server now and then turns a new client away right after another ended;
+# a moment later it takes it.
+xdo() { for _ in 1 2 3 4 5; do xdotool "$@" 2>/dev/null && return 0; sleep 0.2; done; xdotool "$@"; }
+shows() { pgrep -f -- "--root-directory $WORK/pictures" | wc -l; }
 start_saver() {  # the number of shows to wait for
-  xdotool mousemove 100 100
-  "$PIVORA" --backend=x11 /s >>"$WORK/saver.log" 2>&1 &
+  xdo mousemove 100 100
+  "$PIVORA" --backend=x11 --root-directory "$WORK/pictures" /s >>"$WORK/saver.log" 2>&1 &
   SAVER=$!
   for _ in $(seq 100); do [ "$(shows)" -ge "$1" ] && break; sleep 0.1; done
   sleep 1.5  # the grabs are taken and the first picture is drawn
@@ -77,36 +83,34 @@ run_cases() {  # number of shows
     start_saver "$1"
     still_running || fail "ended without input before: $how"
     # shellcheck disable=SC2086
-    xdotool $how
+    xdo $how
     ended_cleanly || fail "xdotool $how did not end the show"
     [ -n "$SAVER" ] && kill "$SAVER" 2>/dev/null && wait "$SAVER" 2>/dev/null
     SAVER=""
   done
   "$STORE_PASSWORD" 'Open Sesame' || fail "could not store the password"
   start_saver "$1"
-  xdotool mousemove 300 200
-  xdotool click 1
-  xdotool key x Escape
+  xdo mousemove 300 200
+  xdo click 1
+  xdo key x Escape
   still_running || fail "mouse or keys ended a show with a password"
-  xdotool type --delay 20 'open sesame'
-  xdotool key Return
+  xdo type --delay 20 'open sesame'
+  xdo key Return
   still_running || fail "the password in the wrong case ended the show"
-  xdotool type --delay 20 'Open Sesame'
-  xdotool key Return
+  xdo type --delay 20 'Open Sesame'
+  xdo key Return
   ended_cleanly || fail "typing the password with Enter did not end the show"
   [ -n "$SAVER" ] && kill "$SAVER" 2>/dev/null && wait "$SAVER" 2>/dev/null
   SAVER=""
 }
 
 WHERE="Xvfb, one monitor"
-OUTER=$(start_server xvfb Xvfb -screen 0 1100x600x24 -nolisten tcp) || { echo "SKIP: Xvfb did not start"; exit 77; }
-export DISPLAY=$OUTER
+start_server xvfb Xvfb -screen 0 1100x600x24 -nolisten tcp -ac || { echo "SKIP: Xvfb did not start"; exit 77; }
 run_cases 1
 
 WHERE="Xephyr, two monitors"
-INNER=$(start_server xephyr Xephyr -screen 400x300 -screen 400x300 +xinerama -nolisten tcp) ||
+start_server xephyr Xephyr -screen 400x300 -screen 400x300 +xinerama -nolisten tcp -ac ||
   { echo "SKIP: Xephyr did not start"; exit 77; }
-export DISPLAY=$INNER
 run_cases 2
 
 if [ "$FAILED" -ne 0 ]; then echo "--- saver log"; cat "$WORK/saver.log"; fi

@@ -250,6 +250,12 @@ bool OpenTarget(const HostOptions& options) {
 bool Start(const HostOptions& options) {
   targetGone = false;
   xdisplay = XOpenDisplay(nullptr);
+  // Right after another client has ended, the server now and then turns a
+  // connection away; a moment later it takes it.
+  for (int attempt = 0; !xdisplay && attempt < 5 && XDisplayName(nullptr)[0]; ++attempt) {
+    poll(nullptr, 0, 100);
+    xdisplay = XOpenDisplay(nullptr);
+  }
   if (!xdisplay) {
     std::fprintf(stderr, "pivora: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
     return false;
