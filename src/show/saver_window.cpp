@@ -19,9 +19,12 @@
 #include "settings/settings.h"
 #include "shell/input_watch.h"
 #include "shell/program.h"
+#include "show/blurred_fill.h"
+#include "show/caption.h"
 #include "show/picture_list.h"
 #include "show/show_place.h"
 #include "show/show_output.h"
+#include "show/transition.h"
 
 int32_t LastShownTime = 0;
 
@@ -29,6 +32,7 @@ namespace {
 
 HDC (*dcSource)(HWND) = nullptr;
 bool resized = false;  // the window changed size since the last tick
+std::string decodedPath;  // the picture in the store, for its caption
 
 HDC WindowDc(HWND window) { return dcSource ? dcSource(window) : GetDC(window); }
 
@@ -84,17 +88,23 @@ void PutRow(const RowTarget& t, int y) {
   }
 }
 
-void DrawCommentOverlay(HDC dc) {
+// Answers the box its lines covered (empty when there were none).
+RECT DrawCommentOverlay(HDC dc) {
   HFONT font = CreateFont(10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier");
   HGDIOBJ previous = SelectObject(dc, font);
   const int lineHeight = HIWORD(GetTextExtent(dc, "Courier", 7));
+  RECT box{0, 0, 0, 0};
   for (int n = 0; n < 32; ++n) {
     const char* line = gPictureStore->CommentLine(n);
     const int length = static_cast<int>(std::strlen(line));
-    if (length > 0) TextOut(dc, 0, n * lineHeight, line, length);
+    if (length == 0) continue;
+    TextOut(dc, 0, n * lineHeight, line, length);
+    box.right = std::max<int>(box.right, LOWORD(GetTextExtent(dc, line, length)));
+    box.bottom = (n + 1) * lineHeight;
   }
   SelectObject(dc, previous);
   DeleteObject(font);
+  return box;
 }
 
 // Under the placeholder of an empty list: which folder held no pictures.
@@ -124,7 +134,9 @@ void SetFitTarget(HWND window) {
 
 void DecodeNext(HWND window) {
   SetFitTarget(window);
-  DecodePicture(gPictureList.Next(), gPictureStore, window, &gSettings);
+  const char* path = gPictureList.Next();
+  decodedPath = path ? path : "";
+  DecodePicture(path, gPictureStore, window, &gSettings);
 }
 
 }  // namespace
@@ -153,6 +165,8 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) :
   OnMessage(WM_SIZE, &SaverWindow::WMSize);
 }
 
+SaverWindow::~SaverWindow() { FreeFadeFrames(); }
+
 // Only noted here: the size may change in the middle of a tick's drawing.
 LRESULT SaverWindow::WMSize(WPARAM, LPARAM) {
   resized = true;
@@ -168,6 +182,10 @@ void SaverWindow::ShowTick() {
   // Without a store or mapper (no memory at start-up) the screen stays as it
   // is; input still ends the saver.
   if (!gPictureStore || !gDisplayMapper) return;
+  if (FadeRunning()) {
+    if (StepFade(HWindow, &WindowDc)) FinishPicture();
+    return;
+  }
   if (resized && LastShownTime != 0) {  // decode the shown picture again, for the new size
     gPictureList.current = ShownPicture() - 1;
     LastShownTime = 0;
@@ -176,20 +194,40 @@ void SaverWindow::ShowTick() {
   if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
   if (LastShownTime == 0) DecodeNext(HWindow);
   NoteShownPicture(gPictureList.current);
-  if (HDC dc = WindowDc(HWindow)) DrawPicture(dc);
+  if (HDC dc = WindowDc(HWindow)) {
+    if (HDC frame = FadeWanted(dc) ? BeginFade(dc) : nullptr) ShowFading(dc, frame);
+    else DrawPicture(dc);
+  }
+  if (!FadeRunning()) FinishPicture();
+}
+
+// The delay counts from the picture standing whole, so the fade's end.
+void SaverWindow::FinishPicture() {
   LastShownTime = CurrentTimeSeconds();
   DecodeNext(HWindow);
 }
 
+// The picture goes into the fade's frame first; the first frame of the fade
+// then shows what the screen showed. Input while the picture is drawn (the
+// rows stop short) leaves the screen as it is.
+void SaverWindow::ShowFading(HDC dc, HDC frame) {
+  DrawPicture(frame, false);
+  if (InputWatch::Poll(HWindow)) DropFade();
+  else StartFade(dc);
+  ReleaseDC(HWindow, dc);
+}
+
+int SaverWindow::FrameDueMilliseconds() { return FadeFrameDueMilliseconds(); }
+
 // A picture is on the screen and the next one waits for the delay to pass;
 // a new size has the tick act at once.
 int32_t SaverWindow::DueSecond() {
-  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized) return 0;
+  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized || FadeRunning()) return 0;
   return LastShownTime + gSaverOptions.DelayTime;
 }
 
 // Steps from the device context to its release; the store holds a picture.
-void SaverWindow::DrawPicture(HDC dc) {
+void SaverWindow::DrawPicture(HDC dc, bool release) {
   const Settings& s = gSettings;
   const int bpp = gPictureStore->BytesPerPixel();
   const bool dither = DitheringFor(bpp, GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), s);
@@ -206,7 +244,9 @@ void SaverWindow::DrawPicture(HDC dc) {
   RECT out;
   gPictureStore->OutputRect(&out);
   const int width = out.right - out.left + 1;
-  const RowTarget target = MakeRowTarget(dc, ChooseOutputPath(dither, s), out.left, width);
+  const OutputPath path = ChooseOutputPath(dither, s);
+  DrawBlurredFill(dc, client, out, path == OutputPath::Direct);
+  const RowTarget target = MakeRowTarget(dc, path, out.left, width);
   BITMAPINFOHEADER& h = RowBitmapInfo.header;
   h.biBitCount = static_cast<WORD>(8 * bpp);
   h.biWidth = width;
@@ -219,8 +259,11 @@ void SaverWindow::DrawPicture(HDC dc) {
     PutRow(target, y);
     if ((y & 7) == 0 && InputWatch::Poll(HWindow)) break;
   }
-  if (s.ShowComments) DrawCommentOverlay(dc);
+  const RECT comments = s.ShowComments ? DrawCommentOverlay(dc) : RECT{0, 0, 0, 0};
+  if (gSaverOptions.Caption != kCaptionNone)
+    DrawCaption(dc, client, CaptionText(gSaverOptions.Caption, gPictureStore->DateTaken, decodedPath, RootFolder,
+                                        UserTimeLocale()), comments);
   if (gPictureList.Count() == 0) DrawEmptyListLine(dc, RootFolder, client, out);
   FreeRowTarget(target);
-  ReleaseDC(HWindow, dc);
+  if (release) ReleaseDC(HWindow, dc);
 }
