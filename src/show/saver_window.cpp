@@ -14,6 +14,7 @@
 #include "picture/display_mapper.h"
 #include "picture/picture_store.h"
 #include "platform/dos.h"
+#include "platform/gdi/display.h"
 #include "platform/system.h"
 #include "settings/profile_store.h"
 #include "settings/settings.h"
@@ -21,6 +22,7 @@
 #include "shell/program.h"
 #include "show/blurred_fill.h"
 #include "show/caption.h"
+#include "show/ken_burns.h"
 #include "show/picture_list.h"
 #include "show/show_place.h"
 #include "show/show_output.h"
@@ -128,8 +130,14 @@ void SetFitTarget(HWND window) {
   GetClientRect(window, &client);
   const int zoom = std::max<int>(s.ZoomFactor, 1);
   auto side = [zoom](long area) { return static_cast<int16_t>(std::clamp<long>(area * zoom, 0, 32767)); };
-  gPictureStore->fit = FitTarget{s.FullResolution, side(client.right - client.left + 1),
-                                 side(client.bottom - client.top + 1), s.Rotate};
+  // A moving picture is enlarged up to 115%: it needs the sharp store.
+  HDC screen = GetDC(nullptr);
+  const int depth = screen ? GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  const bool moving = gSaverOptions.Transition == kTransitionKenBurns && (depth == 16 || depth == 24);
+  auto grown = [moving, &side](long area) { return side(moving ? area * kKenBurnsMaxZoom / 1000 : area); };
+  gPictureStore->fit = FitTarget{static_cast<int16_t>(s.FullResolution || moving), grown(client.right - client.left + 1),
+                                 grown(client.bottom - client.top + 1), s.Rotate};
 }
 
 void DecodeNext(HWND window) {
@@ -165,7 +173,10 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) :
   OnMessage(WM_SIZE, &SaverWindow::WMSize);
 }
 
-SaverWindow::~SaverWindow() { FreeFadeFrames(); }
+SaverWindow::~SaverWindow() {
+  FreeFadeFrames();
+  StopKenBurns();
+}
 
 // Only noted here: the size may change in the middle of a tick's drawing.
 LRESULT SaverWindow::WMSize(WPARAM, LPARAM) {
@@ -186,12 +197,21 @@ void SaverWindow::ShowTick() {
     if (StepFade(HWindow, &WindowDc)) FinishPicture();
     return;
   }
+  if (KenBurnsRunning() && !resized && CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) {
+    StepKenBurns();
+    return;
+  }
+  if (resized) StopKenBurns();
   if (resized && LastShownTime != 0) {  // decode the shown picture again, for the new size
     gPictureList.current = ShownPicture() - 1;
     LastShownTime = 0;
   }
   resized = false;
   if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
+  if (KenBurnsRunning()) {  // the store kept the moving picture; its time is up
+    StopKenBurns();
+    DecodeNext(HWindow);
+  }
   if (LastShownTime == 0) DecodeNext(HWindow);
   NoteShownPicture(gPictureList.current);
   if (HDC dc = WindowDc(HWindow)) {
@@ -202,9 +222,29 @@ void SaverWindow::ShowTick() {
 }
 
 // The delay counts from the picture standing whole, so the fade's end.
+// A moving picture keeps the store for its frames: the next one is decoded
+// when its time is up.
 void SaverWindow::FinishPicture() {
   LastShownTime = CurrentTimeSeconds();
-  DecodeNext(HWindow);
+  HDC screen = GetDC(nullptr);
+  const bool moving = screen && StartKenBurns(screen, shownArea, shownPicture, shownDirect,
+                                                 gSaverOptions.DelayTime, decodedPath);
+  if (screen) ReleaseDC(nullptr, screen);
+  if (!moving) DecodeNext(HWindow);
+}
+
+// One frame of the moving picture with the overlays drawn again over it.
+void SaverWindow::StepKenBurns() {
+  HDC dc = WindowDc(HWindow);
+  if (!dc) return;
+  if (!DrawKenBurnsFrame(dc)) {
+    ReleaseDC(nullptr, dc);  // nothing drawn: no present
+    return;
+  }
+  DrawOverlays(dc, shownArea);
+  MarkPresentInterim();
+  ReleaseDC(HWindow, dc);
+  InputWatch::Poll(HWindow);
 }
 
 // The picture goes into the fade's frame first; the first frame of the fade
@@ -217,13 +257,23 @@ void SaverWindow::ShowFading(HDC dc, HDC frame) {
   ReleaseDC(HWindow, dc);
 }
 
-int SaverWindow::FrameDueMilliseconds() { return FadeFrameDueMilliseconds(); }
+int SaverWindow::FrameDueMilliseconds() {
+  return FadeRunning() ? FadeFrameDueMilliseconds() : KenBurnsFrameDueMilliseconds();
+}
 
 // A picture is on the screen and the next one waits for the delay to pass;
 // a new size has the tick act at once.
 int32_t SaverWindow::DueSecond() {
-  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized || FadeRunning()) return 0;
+  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized || FadeRunning() || KenBurnsRunning())
+    return 0;
   return LastShownTime + gSaverOptions.DelayTime;
+}
+
+void SaverWindow::DrawOverlays(HDC dc, const RECT& client) {
+  const RECT comments = gSettings.ShowComments ? DrawCommentOverlay(dc) : RECT{0, 0, 0, 0};
+  if (gSaverOptions.Caption != kCaptionNone)
+    DrawCaption(dc, client, CaptionText(gSaverOptions.Caption, gPictureStore->DateTaken, decodedPath, RootFolder,
+                                        UserTimeLocale()), comments);
 }
 
 // Steps from the device context to its release; the store holds a picture.
@@ -259,10 +309,10 @@ void SaverWindow::DrawPicture(HDC dc, bool release) {
     PutRow(target, y);
     if ((y & 7) == 0 && InputWatch::Poll(HWindow)) break;
   }
-  const RECT comments = s.ShowComments ? DrawCommentOverlay(dc) : RECT{0, 0, 0, 0};
-  if (gSaverOptions.Caption != kCaptionNone)
-    DrawCaption(dc, client, CaptionText(gSaverOptions.Caption, gPictureStore->DateTaken, decodedPath, RootFolder,
-                                        UserTimeLocale()), comments);
+  DrawOverlays(dc, client);
+  shownArea = client;
+  shownPicture = out;
+  shownDirect = path == OutputPath::Direct;
   if (gPictureList.Count() == 0) DrawEmptyListLine(dc, RootFolder, client, out);
   FreeRowTarget(target);
   if (release) ReleaseDC(HWindow, dc);

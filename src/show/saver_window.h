@@ -31,6 +31,13 @@ class SaverWindow : public SaverShellWindow {
  private:
   void ShowFading(HDC dc, HDC frame);
   void FinishPicture();
+  void StepKenBurns();
+  void DrawOverlays(HDC dc, const RECT& client);
+
+  // How the latest picture was drawn, for its moving frames.
+  RECT shownArea{0, 0, 0, 0};
+  RECT shownPicture{0, 0, 0, 0};
+  bool shownDirect = false;
 };
 
 // The folder the show walks: RootDirectory, or when that is empty or missing

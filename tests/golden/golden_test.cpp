@@ -76,10 +76,10 @@ void MakePhoto(const fs::path& path) {
 
 const fs::path kDataDir = fs::path(PIVORA_SOURCE_DIR) / "tests/data/show";
 
-// Two pictures for a fade: the colour photo, then the small one.
+// Two pictures for a fade: the colour photo, then the palette picture.
 void MakeTwoPictures(const fs::path& path) {
   fs::copy_file(kDataDir / "comment3.jpg", path);
-  fs::copy_file(kDataDir / "small24.bmp", path.parent_path() / "b.bmp");
+  fs::copy_file(kDataDir / "palette.bmp", path.parent_path() / "b.bmp");
 }
 
 // The colour photo taken on 24 December 2025, in a folder under the root.
@@ -171,7 +171,7 @@ const GoldenCase kCases[] = {
      nullptr, "d8_colour_triples_dithered"},
     {"d8_comment_lines_effects_on", "comment3.jpg", 8, "AutoScale=0;ShowComments=1;WhiteBorder=1;" EFFECTS_ON,
      "320x240", nullptr, "d8_three_comment_lines_white_border"},
-    // A cross-fade from the photo to the small picture whose clock moves 500
+    // A cross-fade from the photo to the palette picture whose clock moves 500
     // ms a frame: the frames at 0, 50 and 100% of its second.
     {"d24_fade_0_percent", "a.jpg", 24, "AutoScale=1;FullResolution=0;Transition=1;TransitionTime=1000", "320x240",
      MakeTwoPictures, nullptr, "0002-f00", "--fade-clock=500", 2},
@@ -179,6 +179,12 @@ const GoldenCase kCases[] = {
      MakeTwoPictures, nullptr, "0002-f01", "--fade-clock=500", 2},
     {"d24_fade_100_percent", "a.jpg", 24, "AutoScale=1;FullResolution=0;Transition=1;TransitionTime=1000", "320x240",
      MakeTwoPictures, nullptr, "0002", "--fade-clock=500", 2},
+    // The photo moving for its 2 seconds, its clock 500 ms a frame: the
+    // first frame (as fitted) and the one at the end (115%, panned).
+    {"d24_ken_burns_start", "comment3.jpg", 24, "AutoScale=1;FullResolution=1;Transition=2;TransitionTime=0;DelayTime=2",
+     "320x240", nullptr, nullptr, "0002-f00", "--fade-clock=500", 2},
+    {"d24_ken_burns_end", "comment3.jpg", 24, "AutoScale=1;FullResolution=1;Transition=2;TransitionTime=0;DelayTime=2",
+     "320x240", nullptr, nullptr, "0002-f04", "--fade-clock=500", 2},
     // The date taken (as the C locale writes it), the folder and the file name.
     {"d24_caption_date_folder_name", "Holidays/dusk.jpg", 24, "AutoScale=1;FullResolution=0;Caption=3", "480x270",
      MakeDatedPhoto},
@@ -238,7 +244,8 @@ class GoldenTest : public ::testing::TestWithParam<GoldenCase> {
     }
     else if (*c.picture) fs::copy_file(kDataDir / c.picture, pictures / c.picture);
     std::ofstream ini(home / "Pivora.INI");
-    ini << "[Pivora]\r\nDelayTime=0\r\n";
+    ini << "[Pivora]\r\n";
+    if (std::string(c.settings).find("DelayTime=") == std::string::npos) ini << "DelayTime=0\r\n";
     if (!std::string(c.settings).starts_with("RootDirectory=")) ini << "RootDirectory=" << pictures.string() << "\r\n";
     std::stringstream extra(c.settings);
     for (std::string line; std::getline(extra, line, ';');) ini << line << "\r\n";

@@ -4,6 +4,7 @@
 // and the displays of 1, 4 and 8 bits, where nothing fades.
 #include <algorithm>
 
+#include "show/ken_burns.h"
 #include "show/transition.h"
 #include "show_fixture.h"
 
@@ -240,5 +241,95 @@ INSTANTIATE_TEST_SUITE_P(Depths, FadeDepthTest,
                          ::testing::Values(DepthCase{"one_bit", 1}, DepthCase{"four_bits", 4},
                                            DepthCase{"eight_bits", 8}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct ShapeCase {
+  const char* name;
+  int fittedWidth, fittedHeight, screenWidth, screenHeight;
+  bool acrossHeld, downHeld;  // the moves a portrait on a landscape screen (or the reverse) never makes
+};
+
+class KenBurnsBoundTest : public ::testing::TestWithParam<ShapeCase> {};
+
+// Every direction, from start to end: the zoom grows from 100% to 115%, each
+// side loses at most 15% of the enlarged picture, and a picture across the
+// screen's shape moves only along its long side.
+TEST_P(KenBurnsBoundTest, CropsAtMostFifteenPercentOfEachSide) {
+  const ShapeCase& c = GetParam();
+  for (int direction = 0; direction < 8; ++direction) {
+    SCOPED_TRACE("direction " + std::to_string(direction));
+    int lastZoom = 0;
+    for (int64_t gone = 0; gone <= 10000; gone += 500) {
+      const KenBurnsView v = KenBurnsViewAt(c.fittedWidth, c.fittedHeight, c.screenWidth, c.screenHeight, direction,
+                                            gone, 10000);
+      ASSERT_GE(v.zoom, lastZoom);
+      lastZoom = v.zoom;
+      ASSERT_GE(v.zoom, 1000);
+      ASSERT_LE(v.zoom, kKenBurnsMaxZoom);
+      for (auto [side, place] : {std::pair{c.fittedWidth, v.placeX}, std::pair{c.fittedHeight, v.placeY}}) {
+        const double enlarged = double(side) * v.zoom / 1000, range = enlarged - side;
+        ASSERT_GE(place, 0);
+        ASSERT_LE(place, 1000);
+        EXPECT_LE(range * place / 1000 / enlarged, 0.15);
+        EXPECT_LE(range * (1000 - place) / 1000 / enlarged, 0.15);
+      }
+      if (c.acrossHeld) EXPECT_EQ(v.placeX, 500);
+      if (c.downHeld) EXPECT_EQ(v.placeY, 500);
+    }
+    EXPECT_EQ(lastZoom, kKenBurnsMaxZoom);
+    EXPECT_EQ(KenBurnsViewAt(c.fittedWidth, c.fittedHeight, c.screenWidth, c.screenHeight, direction, 0, 10000).zoom,
+              1000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, KenBurnsBoundTest,
+    ::testing::Values(ShapeCase{"landscape_on_landscape", 1920, 1080, 1920, 1080, false, false},
+                      ShapeCase{"portrait_on_landscape", 608, 1080, 1920, 1080, true, false},
+                      ShapeCase{"landscape_on_portrait", 1080, 720, 1080, 1920, false, true},
+                      ShapeCase{"portrait_on_portrait", 1080, 1440, 1080, 1920, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The picture moves at most 30 frames a second for its whole time, the store
+// keeping it; the next one is decoded and shown when the time is up.
+TEST_F(FadeTest, KenBurnsMovesThePictureUntilItsTimeIsUp) {
+  WriteTwoPictures();
+  WriteIni("DelayTime=2\r\nAutoScale=1\r\nTransition=2\r\nTransitionTime=0\r\nFullResolution=1\r\n");
+  SaverWindow w(nullptr, "Pivora");
+  ASSERT_TRUE(w.Create());
+  w.Show(SW_SHOW);
+  DrainQueue();
+  const int base = HeadlessPresentCount();
+  w.ShowTick();
+  ASSERT_EQ(HeadlessPresentCount(), base + 1);
+  const std::vector<uint8_t> still = DisplayToRgb();
+  // a ramps across its rows, b down its columns.
+  auto storeHoldsA = [] { return gPictureStore->rows[0][1] != gPictureStore->rows[0][3 * 63 + 1]; };  // green
+  EXPECT_TRUE(storeHoldsA());
+  int frames = HeadlessInterimPresentCount(), drawn = 0;
+  int64_t last = -1000;
+  for (int i = 0; i < 200; ++i) {  // two seconds in steps of 10 ms
+    gMonoNow += 10;
+    w.ShowTick();
+    if (HeadlessInterimPresentCount() > frames) {
+      EXPECT_GE(gMonoNow - last, kKenBurnsFrameMilliseconds);
+      last = gMonoNow;
+      frames = HeadlessInterimPresentCount();
+      ++drawn;
+    }
+  }
+  EXPECT_GE(drawn, 2000 / 40);
+  EXPECT_LE(drawn, 2000 / kKenBurnsFrameMilliseconds + 1);
+  EXPECT_NE(DisplayToRgb(), still);  // zoomed in by the end
+  EXPECT_EQ(HeadlessPresentCount(), base + 1);
+  gTestNow += 2;
+  w.ShowTick();
+  EXPECT_EQ(HeadlessPresentCount(), base + 2);  // b, decoded only now
+  EXPECT_FALSE(storeHoldsA());
+  EXPECT_TRUE(KenBurnsRunning());
+}
 
 }  // namespace
