@@ -1,15 +1,28 @@
 // The show's effects at 1920 x 1080 and 3840 x 2160 (24 bits): one frame of
-// a cross-fade (two screen frames mixed into the display) and the blurred
-// fill of one picture, beside the yardstick of one plain copy of a screen
-// frame onto the display (BitBlt, what showing a still frame costs).
+// a cross-fade (two screen frames mixed into the display), one Ken Burns
+// frame of a photo kept at full resolution, and the blurred fill of one
+// picture, beside the yardstick of one plain copy of a screen frame onto the
+// display (BitBlt, what showing a still frame costs).
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "decode/decode.h"
 #include "picture/blur.h"
+#include "picture/display_mapper.h"
+#include "picture/picture_store.h"
+#include "platform/backends/backends.h"
 #include "platform/gdi/display.h"
+#include "platform/system.h"
 #include "platform/windows.h"
+#include "settings/settings.h"
+#include "shell/program.h"
+#include "show/ken_burns.h"
+#include "show/saver_window.h"
 
 namespace {
 
@@ -82,6 +95,69 @@ void BM_BlurredFill(benchmark::State& state) {
   for (auto _ : state) MakeBlurredFill(s.width, h, &SourceRow, &s, w, h, &fill);
 }
 BENCHMARK(BM_BlurredFill)->Apply(Sizes);
+
+int64_t gBenchClock = 0;
+int64_t BenchClock() { return gBenchClock; }
+
+// A 3:2 photo-like 24-bit BMP, 1.25 times the screen's width.
+void WriteRampBmp(const std::filesystem::path& path, int w, int h) {
+  const int stride = (w * 3 + 3) & ~3;
+  const uint32_t size = 54 + uint32_t(stride) * uint32_t(h);
+  std::vector<uint8_t> f(size, 0);
+  auto put = [&f](int at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f[at + i] = uint8_t(v >> (8 * i));
+  };
+  f[0] = 'B', f[1] = 'M';
+  put(2, size, 4), put(10, 54, 4), put(14, 40, 4), put(18, uint32_t(w), 4), put(22, uint32_t(h), 4);
+  put(26, 1, 2), put(28, 24, 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &f[54 + size_t(y) * stride + size_t(x) * 3];
+      p[0] = uint8_t(x * 255 / w), p[1] = uint8_t(y * 255 / h), p[2] = uint8_t((x ^ y) & 255);
+    }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+}
+
+// Frames of the moving picture, 34 ms apart on its clock (so each one laid
+// out anew), the picture kept at full resolution and shrunk by the area
+// filter into each frame.
+void BM_KenBurnsFrame(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  ConfigureDisplay(w, h, 24);
+  char pattern[] = "/tmp/pivora-effects-bench-XXXXXX";
+  const std::filesystem::path home = mkdtemp(pattern);
+  setenv("PIVORA_HOME", home.c_str(), 1);
+  std::ofstream(home / "REG.DAT") << "PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n";
+  std::ofstream(home / "Pivora.INI") << "[Pivora]\r\nRootDirectory=" << home.string()
+                                     << "\r\nDelayTime=10\r\nAutoScale=1\r\nFullResolution=1\r\nTransition=2\r\nTransitionTime=0\r\n";
+  WriteRampBmp(home / "photo.bmp", w * 5 / 4, w * 5 / 6);
+  SetFreeSpaceOverride(1u << 30);
+  BuildErrorShares();
+  SetUpRowBitmapInfo();
+  InstallHost(HeadlessHost());
+  LoadSettings("Pivora", &gSettings);
+  gPictureStore = PictureStore::Create();
+  gDisplayMapper = DisplayMapper::Create();
+  SetMonotonicClockForTesting(&BenchClock);
+  {
+    SaverWindow window(nullptr, "Pivora");
+    window.Create();
+    window.ShowTick();  // the photo drawn whole at once (no fade), its motion started
+    HDC dc = GetDC(window.HWindow);
+    for (auto _ : state) {
+      gBenchClock += kKenBurnsFrameMilliseconds;  // each frame a new zoom, as at 30 a second
+      DrawKenBurnsFrame(dc);
+    }
+    ReleaseDC(nullptr, dc);
+    state.SetLabel(KenBurnsRunning() ? "moving" : "NOT MOVING");
+  }
+  SetMonotonicClockForTesting(nullptr);
+  DisplayMapper::Destroy(gDisplayMapper);
+  PictureStore::Destroy(gPictureStore);
+  ResetWindowLayerForTesting();
+  std::filesystem::remove_all(home);
+}
+BENCHMARK(BM_KenBurnsFrame)->Apply(Sizes);
 
 }  // namespace
 

@@ -32,7 +32,7 @@ const char kLauncherUsage[] =
     "  --comments, --no-comments   picture comments drawn over the top left or not\n"
     "  --white-border, --black-border  colour around the picture\n"
     "  --resume, --no-resume       continue after the picture shown last or not\n"
-    "  --transition=0|1            none or cross-fade (true colour only; 2 fades as 1)\n"
+    "  --transition=0|1|2          none, cross-fade, or cross-fade then slow zoom and pan\n"
     "  --transition-time=MS        0 to 5000 milliseconds of a fade\n"
     "  --caption=0|1|2|3           none, date taken, file name, or both and the folder\n"
     "  --background=0|1            border colour, or the picture blurred behind it\n"

@@ -26,6 +26,18 @@ void SpreadTable(int n, int m, std::vector<int>* left, std::vector<int>* weight)
   }
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#define PIVORA_VECTORIZE __attribute__((optimize("tree-vectorize")))
+#else
+#define PIVORA_VECTORIZE
+#endif
+
+// out = a and b mixed, b weighing w / 256, in 16-bit lanes.
+PIVORA_VECTORIZE void MixRows(const uint8_t* a, const uint8_t* b, uint8_t* out, int count, unsigned w) {
+  const uint16_t wb = uint16_t(w), wa = uint16_t(256 - w);
+  for (int i = 0; i < count; ++i) out[i] = uint8_t(uint16_t(a[i] * wa + b[i] * wb + 128) >> 8);
+}
+
 }  // namespace
 
 void BoxBlurLines(uint8_t* data, int n, int count, int pixelStep, int lineStep, int r) {
@@ -99,19 +111,21 @@ bool MakeBlurredFill(int pictureWidth, int pictureHeight, ShownRowSource rows, v
   std::vector<int> left, weight, top, down;
   SpreadTable(rw, width, &left, &weight);
   SpreadTable(rh, height, &top, &down);
-  std::vector<uint16_t> mixed(size_t(rw) * 3);  // one reduced row between two, times 256
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* a = &reduced[size_t(top[size_t(y)]) * size_t(rw) * 3];
-    const uint8_t* b = &reduced[size_t(std::min(top[size_t(y)] + 1, rh - 1)) * size_t(rw) * 3];
-    const int w = down[size_t(y)];
-    for (size_t k = 0; k < mixed.size(); ++k) mixed[k] = uint16_t(a[k] * (256 - w) + b[k] * w);
-    uint8_t* dib = &out->rows[size_t(height - 1 - y) * size_t(out->stride)];
+  // Each reduced row spread across first, so each screen row is one mix of two.
+  std::vector<uint8_t> across(size_t(rh) * size_t(width) * 3);
+  for (int j = 0; j < rh; ++j) {
+    const uint8_t* from = &reduced[size_t(j) * size_t(rw) * 3];
+    uint8_t* to = &across[size_t(j) * size_t(width) * 3];
     for (int x = 0; x < width; ++x) {
-      const size_t l = size_t(left[size_t(x)]) * 3, rgt = size_t(std::min(left[size_t(x)] + 1, rw - 1)) * 3;
-      const uint32_t wx = uint32_t(weight[size_t(x)]);
-      for (int k = 0; k < 3; ++k)
-        dib[3 * x + k] = uint8_t((mixed[l + k] * (256 - wx) + mixed[rgt + k] * wx + 32768) >> 16);
+      const size_t l = size_t(left[size_t(x)]) * 3, r = size_t(std::min(left[size_t(x)] + 1, rw - 1)) * 3;
+      const unsigned wx = unsigned(weight[size_t(x)]);
+      for (int k = 0; k < 3; ++k) to[3 * x + k] = uint8_t((from[l + k] * (256 - wx) + from[r + k] * wx + 128) >> 8);
     }
+  }
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* a = &across[size_t(top[size_t(y)]) * size_t(width) * 3];
+    const uint8_t* b = &across[size_t(std::min(top[size_t(y)] + 1, rh - 1)) * size_t(width) * 3];
+    MixRows(a, b, &out->rows[size_t(height - 1 - y) * size_t(out->stride)], 3 * width, unsigned(down[size_t(y)]));
   }
   return true;
 }

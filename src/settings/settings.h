@@ -53,7 +53,7 @@ struct SaverOptions {
   int16_t Background = 0;         // kBackground...
 };
 
-// Ken Burns (2) is kept for a slow zoom and pan; until it is built it cross-fades.
+// Ken Burns: a cross-fade, then a slow zoom and pan while the picture shows.
 enum : int16_t { kTransitionNone = 0, kTransitionCrossFade = 1, kTransitionKenBurns = 2 };
 enum : int16_t { kCaptionNone = 0, kCaptionDate = 1, kCaptionName = 2, kCaptionAll = 3 };
 enum : int16_t { kBackgroundBorder = 0, kBackgroundBlurred = 1 };

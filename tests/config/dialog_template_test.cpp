@@ -52,7 +52,8 @@ const ExpectedControl kExpected[] = {
     {ControlKind::StaticText, -1, "Caption:", 172, 100, 30, 12, 0},
     {ControlKind::Edit, 117, "", 204, 100, 14, 12, CF_BORDER | CF_TABSTOP},
     {ControlKind::AutoCheckBox, 118, "Blurred fill", 226, 101, 74, 10, CF_TABSTOP},
-    {ControlKind::StaticText, -1, "Transition 1 cross-fade; caption 1 date, 2 name, 3 all.", 40, 113, 260, 10, 0},
+    {ControlKind::StaticText, -1, "Transition 1 fade, 2 fade and zoom; caption 1 date, 2 name, 3 all.", 40, 113, 260,
+     10, 0},
     {ControlKind::StaticText, -1, "Fades, captions and the fill show on 16- and 24-bit displays only.", 40, 238, 260,
      10, 0},
 };

@@ -276,8 +276,12 @@ TEST_P(KenBurnsBoundTest, CropsAtMostFifteenPercentOfEachSide) {
         EXPECT_LE(range * place / 1000 / enlarged, 0.15);
         EXPECT_LE(range * (1000 - place) / 1000 / enlarged, 0.15);
       }
-      if (c.acrossHeld) EXPECT_EQ(v.placeX, 500);
-      if (c.downHeld) EXPECT_EQ(v.placeY, 500);
+      if (c.acrossHeld) {
+        EXPECT_EQ(v.placeX, 500);
+      }
+      if (c.downHeld) {
+        EXPECT_EQ(v.placeY, 500);
+      }
     }
     EXPECT_EQ(lastZoom, kKenBurnsMaxZoom);
     EXPECT_EQ(KenBurnsViewAt(c.fittedWidth, c.fittedHeight, c.screenWidth, c.screenHeight, direction, 0, 10000).zoom,

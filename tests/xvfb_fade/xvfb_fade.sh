@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `pivora /s` with Transition=1 on its own Xvfb server (a free display): a
 # red and a blue picture fade into each other over 3 s each; the middle of
-# the screen, grabbed again and again, shows red fading in from black and a
-# mix of red and blue on the way to blue, then the input ends the saver.
+# the screen, grabbed again and again, shows each picture whole and a
+# mix of red and blue between them; a mouse move ends the saver.
 # Exit 77 (skip) without Xvfb, xdotool or ImageMagick.
 set -u
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -16,7 +16,7 @@ export PIVORA_HOME=$WORK/home
 mkdir -p "$PIVORA_HOME" "$WORK/pictures" "$WORK/run"
 convert -size 64x48 xc:'#ff0000' -type truecolor BMP3:"$WORK/pictures/a.bmp"
 convert -size 64x48 xc:'#0000ff' -type truecolor BMP3:"$WORK/pictures/b.bmp"
-printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=0\r\nAutoScale=1\r\nTransition=1\r\nTransitionTime=3000\r\n' \
+printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=1\r\nAutoScale=1\r\nTransition=1\r\nTransitionTime=3000\r\n' \
   "$WORK/pictures" >"$PIVORA_HOME/Pivora.INI"
 printf 'PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n' >"$PIVORA_HOME/REG.DAT"
 cd "$WORK/run"
@@ -43,16 +43,16 @@ xdotool mousemove 320 240
 SAVER=$!
 # The middle pixel, "R G B", every grab until the fades have run.
 : >"$WORK/grabs"
-END=$((SECONDS + 9))
+END=$((SECONDS + 12))
 while [ $SECONDS -lt $END ]; do
   import -window root -crop 1x1+320+240 -depth 8 rgb:- 2>/dev/null | od -An -tu1 | awk 'NF == 3' >>"$WORK/grabs"
 done
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 echo "$(wc -l <"$WORK/grabs") grabs"
-# Red on its way in from black: red part way, no blue.
-awk '$1 > 40 && $1 < 215 && $3 < 10 { found = 1 } END { exit !found }' "$WORK/grabs" ||
-  fail "no grab caught red fading in from black"
+# The ends: red or blue standing whole.
+awk '($1 > 250 && $3 < 5) || ($3 > 250 && $1 < 5) { found = 1 } END { exit !found }' "$WORK/grabs" ||
+  fail "no grab caught a picture standing whole"
 # Red and blue mixed, each well inside its range.
 awk '$1 > 40 && $1 < 215 && $3 > 40 && $3 < 215 && $2 < 10 { found = 1 } END { exit !found }' "$WORK/grabs" ||
   fail "no grab caught the mix of red and blue"

@@ -6,21 +6,29 @@
 
 namespace {
 
-// One byte each of blue, green, red: the compiler widens this loop to lanes.
-void MixBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, int count, unsigned weight) {
-  const unsigned keep = 256 - weight;
-  for (int i = 0; i < count; ++i) out[i] = uint8_t((a[i] * keep + b[i] * weight + 128) >> 8);
+// GCC vectorizes loops at -O3 only; these two are the whole cost of a frame.
+#if defined(__GNUC__) && !defined(__clang__)
+#define PIVORA_VECTORIZE __attribute__((optimize("tree-vectorize")))
+#else
+#define PIVORA_VECTORIZE
+#endif
+
+// One byte each of blue, green, red, mixed in 16-bit lanes: keep + weight is
+// 256, so a * keep + b * weight + 128 stays below 65,536.
+PIVORA_VECTORIZE void MixBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, int count, unsigned weight) {
+  const uint16_t w = uint16_t(weight), keep = uint16_t(256 - weight);
+  for (int i = 0; i < count; ++i) out[i] = uint8_t(uint16_t(a[i] * keep + b[i] * w + 128) >> 8);
 }
 
 // RGB565 words, low byte first: each channel mixed on its own scale.
-void MixWords(const uint8_t* a, const uint8_t* b, uint8_t* out, int count, unsigned weight) {
-  const unsigned keep = 256 - weight;
+PIVORA_VECTORIZE void MixWords(const uint8_t* a, const uint8_t* b, uint8_t* out, int count, unsigned weight) {
+  const uint16_t w = uint16_t(weight), keep = uint16_t(256 - weight);
   for (int i = 0; i < count; ++i) {
-    const unsigned p = a[2 * i] | a[2 * i + 1] << 8, q = b[2 * i] | b[2 * i + 1] << 8;
-    const unsigned r = ((p >> 11) * keep + (q >> 11) * weight + 128) >> 8;
-    const unsigned g = (((p >> 5) & 63) * keep + ((q >> 5) & 63) * weight + 128) >> 8;
-    const unsigned bl = ((p & 31) * keep + (q & 31) * weight + 128) >> 8;
-    const unsigned v = r << 11 | g << 5 | bl;
+    const uint16_t p = uint16_t(a[2 * i] | a[2 * i + 1] << 8), q = uint16_t(b[2 * i] | b[2 * i + 1] << 8);
+    const uint16_t r = uint16_t((p >> 11) * keep + (q >> 11) * w + 128) >> 8;
+    const uint16_t g = uint16_t(((p >> 5) & 63) * keep + ((q >> 5) & 63) * w + 128) >> 8;
+    const uint16_t bl = uint16_t((p & 31) * keep + (q & 31) * w + 128) >> 8;
+    const uint16_t v = uint16_t(r << 11 | g << 5 | bl);
     out[2 * i] = uint8_t(v);
     out[2 * i + 1] = uint8_t(v >> 8);
   }

@@ -123,13 +123,16 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
   const RECT box{x, y, int(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
                  int(std::min<int64_t>(int64_t(y) + m.height, INT32_MAX))};  // the opaque background; glyphs stay inside it
   if (!dc->transparentText) FillSurface(s, box, dc->backColour);
+  // Transparent text has no box to stay in: a low stroke (an underscore) may
+  // reach past the line's cell.
+  const RECT clip = dc->transparentText ? RECT{0, 0, s.width, s.height} : box;
   // The pen moves by the advances GetTextExtent measured, whatever the
   // depth, so the box and the letters agree on every display.
   int penX = x;
   for (int i = 0; i < count; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     const int advance = Advance(face, c);
-    if (FT_Load_Char(face, c, RenderFlags(s)) == 0) DrawGlyph(s, box, face, penX, y + m.ascent, dc);
+    if (FT_Load_Char(face, c, RenderFlags(s)) == 0) DrawGlyph(s, clip, face, penX, y + m.ascent, dc);
     penX += advance;
   }
   return TRUE;
