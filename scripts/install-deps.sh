@@ -18,6 +18,7 @@ PACKAGES=(
   libheif-dev libwebp-dev libjxl-dev liblcms2-dev
   libheif-examples webp libjxl-tools liblcms2-utils
   debhelper devscripts lintian strace
+  locales-all
 )
 
 missing=()

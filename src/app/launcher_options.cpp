@@ -22,6 +22,7 @@ const char kLauncherUsage[] =
     "  --size=WxH                  headless screen size (default 1024x768)\n"
     "  --frames=DIR                headless: write DIR/NNNN.png after each picture\n"
     "  --quit-after=N              headless: close after N pictures\n"
+    "  --fade-clock=MS             headless: a fade's clock moves MS (17 to 5000) per frame\n"
     "  --free-memory=BYTES         answer for the free-memory figure\n"
     "  -root, --root               show in $XSCREENSAVER_WINDOW, else the root window\n"
     "  -window-id ID, --window-id=ID  show in that X window (hex, decimal or octal)\n"
@@ -34,6 +35,10 @@ const char kLauncherUsage[] =
     "  --resume, --no-resume       continue after the picture shown last or not\n"
     "  --full-resolution, --no-full-resolution  photos as sharp as the screen, or\n"
     "                              in the small store of old (FullResolution)\n"
+    "  --transition=0|1|2          none, cross-fade, or cross-fade then slow zoom and pan\n"
+    "  --transition-time=MS        0 to 5000 milliseconds of a fade\n"
+    "  --caption=0|1|2|3           none, date taken, file name, or both and the folder\n"
+    "  --background=0|1            border colour, or the picture blurred behind it\n"
     "  -v, --version               the program's version\n"
     "  -h, -help, --help           this text\n";
 
@@ -113,6 +118,22 @@ bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {
   return false;
 }
 
+// Options that set one numeric INI value for this run, from 0 to max.
+struct NumberSetting {
+  const char* option;
+  const char* key;
+  long max;
+};
+constexpr NumberSetting kNumberSettings[] = {
+    {"--transition", "Transition", 2},
+    {"--transition-time", "TransitionTime", 5000},
+    {"--caption", "Caption", 3},
+    {"--background", "Background", 1},
+};
+// A fade's frames come at most every 17 ms, so a smaller step would wait on a
+// clock that never moves.
+constexpr long kFadeFrameStepMin = 17;
+
 // One "--name=value" option; false when the name or value is wrong.
 bool ParseValueOption(const std::string& name, const std::string& value, LauncherOptions* options) {
   long n = 0;
@@ -138,6 +159,17 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->settings.emplace_back("DelayTime", std::to_string(n));
     return true;
   }
+  if (name == "--fade-clock") {
+    if (!ParseNumber(value, kFadeFrameStepMin, 5000, &n)) return false;
+    options->fadeClockStep = static_cast<int>(n);
+    return true;
+  }
+  for (const NumberSetting& s : kNumberSettings) {
+    if (name != s.option) continue;
+    if (!ParseNumber(value, 0, s.max, &n)) return false;
+    options->settings.emplace_back(s.key, std::to_string(n));
+    return true;
+  }
   if (name == "--root-directory") {
     // The value passes through the settings' 80-byte buffers.
     if (value.empty() || value.size() > 79) return false;
@@ -151,11 +183,13 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
 // single-dash "-window-id" too, as saver hosts write it.
 constexpr const char* kValueOptions[] = {"--backend",     "--depth",       "--size",     "--frames",
                                          "--quit-after",  "--free-memory", "--delay",    "--root-directory",
-                                         "--window-id",   "-window-id"};
+                                         "--window-id",   "-window-id",    "--fade-clock"};
 
 const char* ValueOptionOf(const std::string& name) {
   for (const char* option : kValueOptions)
     if (name == option) return option;
+  for (const NumberSetting& s : kNumberSettings)
+    if (name == s.option) return s.option;
   return nullptr;
 }
 

@@ -18,6 +18,7 @@ struct LauncherOptions {
   int height = 768;
   std::string framesDir;  // headless: DIR/NNNN.png after each drawn picture
   int quitAfter = 0;      // headless: close after this many drawn pictures
+  int fadeClockStep = 0;  // headless: the fade's clock moves this many ms per frame shown
   uint32_t freeMemory = 0;
   bool help = false;
   bool version = false;

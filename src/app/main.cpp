@@ -39,6 +39,7 @@ HostOptions HostOptionsOf(const LauncherOptions& options) {
   host.height = options.height;
   host.framesDir = options.framesDir;
   host.quitAfter = options.quitAfter;
+  host.fadeClockStep = options.fadeClockStep;
   host.x11Window = options.x11Window;
   host.x11Root = options.x11Window == 0;
   return host;

@@ -6,6 +6,7 @@
 // in the desktop's chooser into the field, in the program's DOS path form.
 #include "config/config_dialog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,21 @@ const CheckBox kCheckBoxes[] = {
     // Read by LoadSettings with these defaults; outside the record it saves.
     {IDC_AUTOORIENT, "AutoOrient", 1, false},
     {IDC_FULLRESOLUTION, "FullResolution", 1, false},
+    SaverCheckBox(IDC_BACKGROUND, &SaverOptions::Background),
+};
+
+// Fields of the show's numeric options, clamped to their range on OK. A
+// stored choice out of range shows as the show reads it: its default.
+struct NumberField {
+  int id;
+  const char* key;
+  int32_t defaultValue, min, max;
+  bool choice;
+};
+const NumberField kNumberFields[] = {
+    {IDC_TRANSITION, "Transition", kTransitionNone, kTransitionNone, kTransitionKenBurns, true},
+    {IDC_TRANSITIONTIME, "TransitionTime", kDefaultTransitionTime, 0, 5000, false},
+    {IDC_CAPTION, "Caption", kCaptionNone, kCaptionNone, kCaptionAll, true},
 };
 
 // A stored password is replaced only when the field no longer holds the
@@ -61,6 +77,14 @@ std::string RootDirectoryField(HWND dialog) {
 }
 
 }  // namespace
+
+int32_t ParseNumberText(const char* text, int32_t fallback, int32_t min, int32_t max) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return fallback;
+  return static_cast<int32_t>(std::clamp(std::strtol(p, nullptr, 10), long{min}, long{max}));
+}
 
 int32_t ParseDelayText(const char* text) {
   const char* p = text;
@@ -98,6 +122,13 @@ void ConfigDialog::SetupWindow() {
   const int32_t delay = ClampDelayTime(ProfileStore::ReadLong("DelayTime", kDefaultDelayTime, IniFile));
   std::snprintf(text, sizeof text, "%ld", static_cast<long>(delay));
   SetDlgItemText(HWindow, IDC_DELAYTIME, text);
+  for (const NumberField& field : kNumberFields) {
+    const long stored = ProfileStore::ReadLong(field.key, field.defaultValue, IniFile);
+    const bool inRange = stored >= field.min && stored <= field.max;
+    const long value = inRange ? stored : field.choice ? field.defaultValue : std::clamp<long>(stored, field.min, field.max);
+    std::snprintf(text, sizeof text, "%ld", value);
+    SetDlgItemText(HWindow, field.id, text);
+  }
   ProfileStore::ReadString("RootDirectory", "C:\\", text, IniFile);
   SetDlgItemText(HWindow, IDC_ROOTDIRECTORY, text);
   if (!LoadStoredPassword().empty()) SetDlgItemText(HWindow, IDC_PASSWORD, kPasswordPlaceholder);
@@ -118,6 +149,9 @@ void ConfigDialog::Ok() {
   char text[80];
   if (GetDlgItemText(HWindow, IDC_DELAYTIME, text, sizeof text) > 0)
     ProfileStore::WriteLong("DelayTime", ParseDelayText(text), IniFile);
+  for (const NumberField& field : kNumberFields)
+    if (GetDlgItemText(HWindow, field.id, text, sizeof text) > 0)
+      ProfileStore::WriteLong(field.key, ParseNumberText(text, field.defaultValue, field.min, field.max), IniFile);
   if (!root.empty()) ProfileStore::WriteString("RootDirectory", root.c_str(), IniFile);
   GetDlgItemText(HWindow, IDC_PASSWORD, text, sizeof text);
   if (std::string(text) != kPasswordPlaceholder) StorePassword(TypedPassword(text).c_str());

@@ -21,6 +21,10 @@ enum : int {
   IDC_FULLRESOLUTION = 112,
   IDC_BROWSE = 113,
   IDC_ROOTMESSAGE = 114,  // why the root directory cannot be stored; empty when it can
+  IDC_TRANSITION = 115,
+  IDC_TRANSITIONTIME = 116,
+  IDC_CAPTION = 117,
+  IDC_BACKGROUND = 118,
 };
 
 // The show reads RootDirectory through an 80-byte buffer.
@@ -46,6 +50,8 @@ class ConfigDialog : public TDialog {
 
 // "%ld" over a starting value of 3, clamped to 0..30, as OK reads the delay.
 int32_t ParseDelayText(const char* text);
+// A number typed in a field, clamped to min..max; fallback when it holds none.
+int32_t ParseNumberText(const char* text, int32_t fallback, int32_t min, int32_t max);
 // Why a root directory (DOS path) typed in the field cannot be stored, for
 // the user to read; empty when it can. An empty field is never a problem.
 std::string RootDirectoryProblem(const std::string& path);

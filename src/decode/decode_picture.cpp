@@ -55,6 +55,7 @@ int MakePlaceholderPicture(PictureStore* store) {
 int DecodePicture(const char* path, PictureStore* store, HWND window, const Settings* settings) {
   if (!path) path = "";
   store->AddCommentChar(0);
+  store->DateTaken[0] = 0;
   SetTitle(window, path);
   std::string resolved = SearchPath(path);
   std::unique_ptr<FILE, FileCloser> file(resolved.empty() ? nullptr : DosOpenRegular(resolved.c_str()));

@@ -142,9 +142,10 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
   JpegFileSourceInit(cinfo, source, file);
   JpegWatchComments(cinfo);
   JpegWatchProgress(cinfo, progress, state.window);
-  if (state.settings->AutoOrient) JpegKeepExif(cinfo);
+  JpegKeepExif(cinfo);  // orientation and the date taken
   jpeg_read_header(cinfo, TRUE);
   const int16_t upright = state.settings->AutoOrient ? JpegUprightTurn(cinfo) : 0;
+  JpegDateTaken(cinfo, state.store->DateTaken);
   if (cinfo->image_width > kMaxSide || cinfo->image_height > kMaxSide)
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
 

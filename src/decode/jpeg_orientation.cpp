@@ -8,6 +8,8 @@
 
 #include <libexif/exif-data.h>
 
+#include "decode/exif_date.h"
+
 namespace {
 
 enum : int { kApp1 = JPEG_APP0 + 1, kMaxMarker = 0xFFFF };
@@ -52,6 +54,16 @@ int16_t JpegUprightTurn(j_decompress_ptr cinfo) {
     return RotateForExifOrientation(ExifOrientation(m->data, m->data_length));
   }
   return 0;
+}
+
+void JpegDateTaken(j_decompress_ptr cinfo, char date[20]) {
+  date[0] = 0;
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+    if (m->marker != kApp1 || m->data_length < sizeof kExifHeader) continue;
+    if (std::memcmp(m->data, kExifHeader, sizeof kExifHeader) != 0) continue;
+    ExifDateTaken(m->data, m->data_length, date);
+    return;
+  }
 }
 
 int16_t RotateForExifOrientation(int orientation) {

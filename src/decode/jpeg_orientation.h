@@ -13,6 +13,9 @@ void JpegKeepExif(j_decompress_ptr cinfo);
 // After jpeg_read_header: the Rotate value that turns the stored picture
 // upright, 0 without a valid Orientation tag (a broken segment counts as none).
 int16_t JpegUprightTurn(j_decompress_ptr cinfo);
+// After jpeg_read_header: DateTimeOriginal of the Exif segment into date[20]
+// (empty without one).
+void JpegDateTaken(j_decompress_ptr cinfo, char date[20]);
 // The Rotate value of EXIF Orientation 1 to 8; 0 for any other value.
 int16_t RotateForExifOrientation(int orientation);
 // The one Rotate value that shows the stored picture first turned by upright,

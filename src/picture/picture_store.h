@@ -61,6 +61,9 @@ struct PictureStore {
   uint8_t* rows[kMaxFullSide];  // entry y: stored row y, or SpareRow
   uint8_t SpareRow[kMaxFullRowBytes];
   char CommentText[kCommentSize];
+  // "YYYY:MM:DD HH:MM:SS" from the picture's EXIF DateTimeOriginal, or empty;
+  // emptied before each decode, set by readers that find one.
+  char DateTaken[20];
   int16_t CommentLength;
   int16_t width, height;
   int16_t aspectX, aspectY;

@@ -15,6 +15,7 @@
 namespace {
 
 int32_t (*gClock)() = nullptr;
+int64_t (*gMonotonicClock)() = nullptr;
 uint32_t gRandomState = 1;
 uint32_t gFreeSpaceOverride = 0;
 
@@ -49,6 +50,16 @@ int MillisecondsUntilSecond(int32_t second) {
   if (left <= 0) return 0;
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
+
+int64_t MonotonicMilliseconds() {
+  if (gMonotonicClock) return gMonotonicClock();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void SetMonotonicClockForTesting(int64_t (*clock)()) { gMonotonicClock = clock; }
+bool MonotonicClockIsForTesting() { return gMonotonicClock != nullptr; }
 
 // The classic run-time library generator: state * 1103515245 + 12345, bits 16..30.
 void SeedRandom(unsigned seed) { gRandomState = seed; }

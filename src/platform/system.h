@@ -9,6 +9,12 @@ void SetClockForTesting(int32_t (*clock)());  // nullptr restores the real one
 // Milliseconds of real time until CurrentTimeSeconds() reaches the second;
 // 0 when it has, and always 0 under a test's clock (which only the test moves).
 int MillisecondsUntilSecond(int32_t second);
+// A clock that only moves forward, in milliseconds from an arbitrary start;
+// it times what the calendar clock must not (a change of the date moves it
+// not at all). Tests and the headless host may set a clock of their own.
+int64_t MonotonicMilliseconds();
+void SetMonotonicClockForTesting(int64_t (*clock)());  // nullptr restores the real one
+bool MonotonicClockIsForTesting();
 
 // The program's random generator: 0..32767, seeded once at start-up.
 void SeedRandom(unsigned seed);

@@ -189,6 +189,10 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, int width, int height, int xSrc, int ySrc, UINT startScan,
                       UINT scanLines, const void* bits, const BITMAPINFO* info, UINT colorUse);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
+// Our own: dest gets the mix of two same-sized memory DCs, pixel by pixel,
+// `to` weighing weight / 256 (0..256). True-colour displays only (16 and 24
+// bits); FALSE elsewhere, or when the sources do not cover the rectangle.
+BOOL CrossFadeBlt(HDC dest, int x, int y, int width, int height, HDC from, HDC to, int weight);
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);
@@ -197,6 +201,13 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  BYTE pitchAndFamily, const char* faceName);
 DWORD GetTextExtent(HDC dc, const char* text, int count);  // LOWORD width, HIWORD height
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+enum : int { TRANSPARENT = 1, OPAQUE = 2 };
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+// Text colour and background (default black on opaque white); each answers the
+// previous value. Transparent text is drawn over what is there.
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+COLORREF SetBkColor(HDC dc, COLORREF colour);
+int SetBkMode(HDC dc, int mode);
 
 // ---- Dialog controls (platform/dialog) ---------------------------------------
 

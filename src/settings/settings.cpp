@@ -144,8 +144,17 @@ const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field) {
 
 int32_t ClampDelayTime(long seconds) { return static_cast<int32_t>(std::clamp(seconds, 0L, 30L)); }
 
+int32_t ClampTransitionTime(long milliseconds) { return static_cast<int32_t>(std::clamp(milliseconds, 0L, 5000L)); }
+
 void ReadSaverOptions(SaverOptions* options) {
   for (const SaverOptionSwitch& s : kSaverOptionSwitches)
     options->*s.field = ProfileStore::ReadInt(s.key, s.defaultValue, IniFile);
   options->DelayTime = ClampDelayTime(ProfileStore::ReadLong("DelayTime", kDefaultDelayTime, IniFile));
+  // A choice this version does not know is off, not something else.
+  auto within = [](int16_t value, int16_t last) { return value >= 0 && value <= last ? value : int16_t{0}; };
+  options->Transition = within(options->Transition, kTransitionKenBurns);
+  options->Caption = within(options->Caption, kCaptionAll);
+  options->Background = within(options->Background, kBackgroundBlurred);
+  options->TransitionTime =
+      ClampTransitionTime(ProfileStore::ReadLong("TransitionTime", kDefaultTransitionTime, IniFile));
 }

@@ -46,7 +46,20 @@ struct SaverOptions {
   int16_t EnableRND;
   int32_t DelayTime;  // 0..30 seconds
   int16_t EnablePNG;
+  // Off by default; shown on true-colour displays only.
+  int16_t Transition = 0;         // kTransition...
+  int32_t TransitionTime = 1000;  // milliseconds, 0..5000
+  int16_t Caption = 0;            // kCaption...
+  int16_t Background = 0;         // kBackground...
 };
+
+// Ken Burns: a cross-fade, then a slow zoom and pan while the picture shows.
+enum : int16_t { kTransitionNone = 0, kTransitionCrossFade = 1, kTransitionKenBurns = 2 };
+enum : int16_t { kCaptionNone = 0, kCaptionDate = 1, kCaptionName = 2, kCaptionAll = 3 };
+enum : int16_t { kBackgroundBorder = 0, kBackgroundBlurred = 1 };
+inline constexpr int32_t kDefaultTransitionTime = 1000;
+// Milliseconds of a transition, 0..5000.
+int32_t ClampTransitionTime(long milliseconds);
 
 extern Settings gSettings;
 extern SaverOptions gSaverOptions;
@@ -64,6 +77,9 @@ inline constexpr SaverOptionSwitch kSaverOptionSwitches[] = {
     {"EnableBMP", &SaverOptions::EnableBMP, 1},
     {"EnableRND", &SaverOptions::EnableRND, 0},
     {"EnablePNG", &SaverOptions::EnablePNG, 1},
+    {"Transition", &SaverOptions::Transition, kTransitionNone},
+    {"Caption", &SaverOptions::Caption, kCaptionNone},
+    {"Background", &SaverOptions::Background, kBackgroundBorder},
 };
 const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field);
 inline constexpr int32_t kDefaultDelayTime = 3;
@@ -73,5 +89,7 @@ int32_t ClampDelayTime(long seconds);
 void LoadSettings(const char* applicationName, Settings* settings);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
-// Reads EnableJPG, EnableGIF, EnableBMP, EnableRND, DelayTime (clamped) and EnablePNG.
+// Reads EnableJPG, EnableGIF, EnableBMP, EnableRND, DelayTime (clamped) and
+// EnablePNG; then Transition, TransitionTime, Caption and Background, each
+// outside its range read as its default (the time clamped).
 void ReadSaverOptions(SaverOptions* options);

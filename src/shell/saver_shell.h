@@ -26,6 +26,9 @@ class SaverShellWindow : public TWindow {
   // The second (of CurrentTimeSeconds) before which a tick can do nothing
   // but fail its clock test; 0 when there is no such moment.
   virtual int32_t DueSecond() { return 0; }
+  // While frames of a moving picture are due: milliseconds until the next
+  // (0: now); -1 when none are, and DueSecond rules the wait.
+  virtual int FrameDueMilliseconds() { return -1; }
 
   LRESULT WMSysCommand(WPARAM wParam, LPARAM lParam);
 

@@ -30,6 +30,11 @@ void SaverShellApp::IdleAction() {
   // Until the due moment every tick would only fail its clock test, so the
   // passes up to the next tick are spent in one wait for input or that moment.
   if (!ShowWnd) return;
+  const int frame = ShowWnd->FrameDueMilliseconds();
+  if (frame >= 0) {
+    if (frame == 0 || !WaitMessageTimeout(frame)) IdleCount = 100;
+    return;
+  }
   const int32_t due = ShowWnd->DueSecond();
   if (due == 0) return;
   const int wait = MillisecondsUntilSecond(due);

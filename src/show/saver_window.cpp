@@ -14,14 +14,19 @@
 #include "picture/display_mapper.h"
 #include "picture/picture_store.h"
 #include "platform/dos.h"
+#include "platform/gdi/display.h"
 #include "platform/system.h"
 #include "settings/profile_store.h"
 #include "settings/settings.h"
 #include "shell/input_watch.h"
 #include "shell/program.h"
+#include "show/blurred_fill.h"
+#include "show/caption.h"
+#include "show/ken_burns.h"
 #include "show/picture_list.h"
 #include "show/show_place.h"
 #include "show/show_output.h"
+#include "show/transition.h"
 
 int32_t LastShownTime = 0;
 
@@ -29,6 +34,7 @@ namespace {
 
 HDC (*dcSource)(HWND) = nullptr;
 bool resized = false;  // the window changed size since the last tick
+std::string decodedPath;  // the picture in the store, for its caption
 
 HDC WindowDc(HWND window) { return dcSource ? dcSource(window) : GetDC(window); }
 
@@ -84,17 +90,23 @@ void PutRow(const RowTarget& t, int y) {
   }
 }
 
-void DrawCommentOverlay(HDC dc) {
+// Answers the box its lines covered (empty when there were none).
+RECT DrawCommentOverlay(HDC dc) {
   HFONT font = CreateFont(10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier");
   HGDIOBJ previous = SelectObject(dc, font);
   const int lineHeight = HIWORD(GetTextExtent(dc, "Courier", 7));
+  RECT box{0, 0, 0, 0};
   for (int n = 0; n < 32; ++n) {
     const char* line = gPictureStore->CommentLine(n);
     const int length = static_cast<int>(std::strlen(line));
-    if (length > 0) TextOut(dc, 0, n * lineHeight, line, length);
+    if (length == 0) continue;
+    TextOut(dc, 0, n * lineHeight, line, length);
+    box.right = std::max<int>(box.right, LOWORD(GetTextExtent(dc, line, length)));
+    box.bottom = (n + 1) * lineHeight;
   }
   SelectObject(dc, previous);
   DeleteObject(font);
+  return box;
 }
 
 // A folder as the desktop names it (/home/me/Pictures); a path on no drive
@@ -127,8 +139,14 @@ void SetFitTarget(HWND window) {
   GetClientRect(window, &client);
   const int zoom = std::max<int>(s.ZoomFactor, 1);
   auto side = [zoom](long area) { return static_cast<int16_t>(std::clamp<long>(area * zoom, 0, 32767)); };
-  gPictureStore->fit = FitTarget{s.FullResolution, side(client.right - client.left + 1),
-                                 side(client.bottom - client.top + 1), s.Rotate};
+  // A moving picture is enlarged up to 115%: it needs the sharp store.
+  HDC screen = GetDC(nullptr);
+  const int depth = screen ? GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  const bool moving = gSaverOptions.Transition == kTransitionKenBurns && (depth == 16 || depth == 24);
+  auto grown = [moving, &side](long area) { return side(moving ? area * kKenBurnsMaxZoom / 1000 : area); };
+  gPictureStore->fit = FitTarget{static_cast<int16_t>(s.FullResolution || moving), grown(client.right - client.left + 1),
+                                 grown(client.bottom - client.top + 1), s.Rotate};
 }
 
 // A list of one picture: the file's stamp when it was last decoded, so that
@@ -144,7 +162,9 @@ FileStamp OnlyPictureStamp() {
 void DecodeNext(HWND window) {
   SetFitTarget(window);
   if (gPictureList.Count() == 1) decodedStamp = OnlyPictureStamp();
-  DecodePicture(gPictureList.Next(), gPictureStore, window, &gSettings);
+  const char* path = gPictureList.Next();
+  decodedPath = path ? path : "";
+  DecodePicture(path, gPictureStore, window, &gSettings);
 }
 
 }  // namespace
@@ -182,6 +202,11 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) :
   OnMessage(WM_SIZE, &SaverWindow::WMSize);
 }
 
+SaverWindow::~SaverWindow() {
+  FreeFadeFrames();
+  StopKenBurns();
+}
+
 // Only noted here: the size may change in the middle of a tick's drawing.
 LRESULT SaverWindow::WMSize(WPARAM, LPARAM) {
   resized = true;
@@ -197,6 +222,15 @@ void SaverWindow::ShowTick() {
   // Without a store or mapper (no memory at start-up) the screen stays as it
   // is; input still ends the saver.
   if (!gPictureStore || !gDisplayMapper) return;
+  if (FadeRunning()) {
+    if (StepFade(HWindow, &WindowDc)) FinishPicture();
+    return;
+  }
+  if (KenBurnsRunning() && !resized && CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) {
+    StepKenBurns();
+    return;
+  }
+  if (resized) StopKenBurns();
   if (resized && LastShownTime != 0) {  // decode the shown picture again, for the new size
     gPictureList.current = ShownPicture() - 1;
     LastShownTime = 0;
@@ -204,32 +238,85 @@ void SaverWindow::ShowTick() {
   resized = false;
   if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
   // One picture stays on the screen until its file changes.
-  const bool onlyOne = gPictureList.Count() == 1;
-  if (onlyOne && LastShownTime != 0) {
+  if (gPictureList.Count() == 1 && LastShownTime != 0 && !KenBurnsRunning()) {
     if (OnlyPictureStamp() == decodedStamp) {
       LastShownTime = CurrentTimeSeconds();
       return;
     }
     DecodeNext(HWindow);
   }
+  if (KenBurnsRunning()) {  // the store kept the moving picture; its time is up
+    StopKenBurns();
+    DecodeNext(HWindow);
+  }
   if (LastShownTime == 0) DecodeNext(HWindow);
   NoteShownPicture(gPictureList.current);
-  if (HDC dc = WindowDc(HWindow)) DrawPicture(dc);
+  if (HDC dc = WindowDc(HWindow)) {
+    if (HDC frame = FadeWanted(dc) ? BeginFade(dc) : nullptr) ShowFading(dc, frame);
+    else DrawPicture(dc);
+  }
+  if (!FadeRunning()) FinishPicture();
+}
+
+// The delay counts from the picture standing whole, so the fade's end.
+// A moving picture keeps the store for its frames: the next one is decoded
+// when its time is up.
+void SaverWindow::FinishPicture() {
   LastShownTime = CurrentTimeSeconds();
-  if (!onlyOne) DecodeNext(HWindow);
+  HDC screen = GetDC(nullptr);
+  const bool moving = screen && StartKenBurns(screen, shownArea, shownPicture, shownDirect,
+                                                 gSaverOptions.DelayTime, decodedPath);
+  if (screen) ReleaseDC(nullptr, screen);
+  if (!moving && gPictureList.Count() != 1) DecodeNext(HWindow);
+}
+
+// One frame of the moving picture with the overlays drawn again over it.
+void SaverWindow::StepKenBurns() {
+  HDC dc = WindowDc(HWindow);
+  if (!dc) return;
+  if (!DrawKenBurnsFrame(dc)) {
+    ReleaseDC(nullptr, dc);  // nothing drawn: no present
+    return;
+  }
+  DrawOverlays(dc, shownArea);
+  MarkPresentInterim();
+  ReleaseDC(HWindow, dc);
+  InputWatch::Poll(HWindow);
+}
+
+// The picture goes into the fade's frame first; the first frame of the fade
+// then shows what the screen showed. Input while the picture is drawn (the
+// rows stop short) leaves the screen as it is.
+void SaverWindow::ShowFading(HDC dc, HDC frame) {
+  DrawPicture(frame, false);
+  if (InputWatch::Poll(HWindow)) DropFade();
+  else StartFade(dc);
+  ReleaseDC(HWindow, dc);
+}
+
+int SaverWindow::FrameDueMilliseconds() {
+  return FadeRunning() ? FadeFrameDueMilliseconds() : KenBurnsFrameDueMilliseconds();
 }
 
 // A picture is on the screen and the next one waits for the delay to pass;
 // a new size has the tick act at once.
 int32_t SaverWindow::DueSecond() {
-  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized) return 0;
+  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized || FadeRunning() || KenBurnsRunning())
+    return 0;
   // A single picture is only looked at for changes, at most once a second.
   if (gPictureList.Count() == 1) return LastShownTime + std::max<int32_t>(gSaverOptions.DelayTime, 1);
   return LastShownTime + gSaverOptions.DelayTime;
 }
 
+void SaverWindow::DrawOverlays(HDC dc, const RECT& client) {
+  const RECT comments = gSettings.ShowComments ? DrawCommentOverlay(dc) : RECT{0, 0, 0, 0};
+  if (gSaverOptions.Caption != kCaptionNone)
+    DrawCaption(dc, client, CaptionText(gSaverOptions.Caption, gPictureStore->DateTaken, decodedPath, RootFolder,
+                                        UserTimeLocale()), comments);
+}
+
 // Steps from the device context to its release; the store holds a picture.
-void SaverWindow::DrawPicture(HDC dc) {
+void SaverWindow::DrawPicture(HDC dc, bool release) {
   const Settings& s = gSettings;
   const int bpp = gPictureStore->BytesPerPixel();
   const bool dither = DitheringFor(bpp, GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), s);
@@ -246,7 +333,9 @@ void SaverWindow::DrawPicture(HDC dc) {
   RECT out;
   gPictureStore->OutputRect(&out);
   const int width = out.right - out.left + 1;
-  const RowTarget target = MakeRowTarget(dc, ChooseOutputPath(dither, s), out.left, width);
+  const OutputPath path = ChooseOutputPath(dither, s);
+  DrawBlurredFill(dc, client, out, path == OutputPath::Direct);
+  const RowTarget target = MakeRowTarget(dc, path, out.left, width);
   BITMAPINFOHEADER& h = RowBitmapInfo.header;
   h.biBitCount = static_cast<WORD>(8 * bpp);
   h.biWidth = width;
@@ -259,8 +348,11 @@ void SaverWindow::DrawPicture(HDC dc) {
     PutRow(target, y);
     if ((y & 7) == 0 && InputWatch::Poll(HWindow)) break;
   }
-  if (s.ShowComments) DrawCommentOverlay(dc);
+  DrawOverlays(dc, client);
+  shownArea = client;
+  shownPicture = out;
+  shownDirect = path == OutputPath::Direct;
   if (gPictureList.Count() == 0) DrawEmptyListLine(dc, RootFolder, client, out);
   FreeRowTarget(target);
-  ReleaseDC(HWindow, dc);
+  if (release) ReleaseDC(HWindow, dc);
 }

@@ -15,16 +15,29 @@ extern int32_t LastShownTime;
 class SaverWindow : public SaverShellWindow {
  public:
   SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE module = nullptr);
+  ~SaverWindow() override;
 
   void GetWindowClass(WNDCLASS& windowClass) override;
   void ShowTick() override;
   int32_t DueSecond() override;
-  // Steps 4 to 12 of a tick on a device context it then releases; public
-  // so that the drawing alone can be timed.
-  void DrawPicture(HDC dc);
+  int FrameDueMilliseconds() override;
+  // Steps 4 to 12 of a tick on a device context it then releases (unless
+  // told not to: a fade's frame); public so that the drawing alone can be timed.
+  void DrawPicture(HDC dc, bool release = true);
   LRESULT WMSize(WPARAM wParam, LPARAM lParam);
 
   std::string RootFolder;  // where the walk started
+
+ private:
+  void ShowFading(HDC dc, HDC frame);
+  void FinishPicture();
+  void StepKenBurns();
+  void DrawOverlays(HDC dc, const RECT& client);
+
+  // How the latest picture was drawn, for its moving frames.
+  RECT shownArea{0, 0, 0, 0};
+  RECT shownPicture{0, 0, 0, 0};
+  bool shownDirect = false;
 };
 
 // The folder the show walks: RootDirectory, or when that is empty or missing

@@ -284,6 +284,29 @@ TEST_F(ConfigDialogTest, PictureOptionsClearedAreStoredAsZero) {
   EXPECT_EQ(Read("FullResolution"), "0");
 }
 
+// Choices out of range show as the show reads them (off), the fade's time
+// clamped; typed values are clamped to their range on OK.
+TEST_F(ConfigDialogTest, ShowEffectsShownAndStoredWithinTheirRanges) {
+  Write("Transition", "7");
+  Write("TransitionTime", "9000");
+  Write("Caption", "2");
+  Write("Background", "1");
+  Open();
+  EXPECT_EQ(Field(IDC_TRANSITION), "0");
+  EXPECT_EQ(Field(IDC_TRANSITIONTIME), "5000");
+  EXPECT_EQ(Field(IDC_CAPTION), "2");
+  EXPECT_EQ(Check(IDC_BACKGROUND), 1);
+  Replace(IDC_TRANSITION, "1");
+  Replace(IDC_TRANSITIONTIME, "-5");
+  Replace(IDC_CAPTION, "9");
+  controls_->Click(IDC_BACKGROUND);
+  Ok();
+  EXPECT_EQ(Read("Transition"), "1");
+  EXPECT_EQ(Read("TransitionTime"), "0");
+  EXPECT_EQ(Read("Caption"), "3");
+  EXPECT_EQ(Read("Background"), "0");
+}
+
 TEST_F(ConfigDialogTest, OkOnANewFileWritesEveryKey) {
   Open();
   Ok();
@@ -295,6 +318,10 @@ TEST_F(ConfigDialogTest, OkOnANewFileWritesEveryKey) {
   EXPECT_EQ(Read("AutoOrient"), "1");
   EXPECT_EQ(Read("FullResolution"), "1");
   EXPECT_EQ(Read("DelayTime"), "3");
+  EXPECT_EQ(Read("Transition"), "0");
+  EXPECT_EQ(Read("TransitionTime"), "1000");
+  EXPECT_EQ(Read("Caption"), "0");
+  EXPECT_EQ(Read("Background"), "0");
   EXPECT_EQ(Read("RootDirectory"), "C:\\");
   EXPECT_EQ(LoadStoredPassword(), "");
 }
@@ -433,7 +460,8 @@ TEST_F(ConfigDialogBrowseTest, FolderTooLongToKeepIsShownWholeAndRefusedByOk) {
 // then those added later.
 const int kTabOrder[] = {IDC_ROOTDIRECTORY, IDC_DELAYTIME, IDC_ENABLEJPG,  IDC_ENABLEBMP,      IDC_ENABLEGIF,
                          IDC_ENABLERND,     IDOK,          IDC_PASSWORD,   IDC_ENABLEPNG,      IDC_AUTOORIENT,
-                         IDC_FULLRESOLUTION, IDC_BROWSE,   IDCANCEL};
+                         IDC_FULLRESOLUTION, IDC_BROWSE,   IDCANCEL,       IDC_TRANSITION,     IDC_TRANSITIONTIME,
+                         IDC_CAPTION,       IDC_BACKGROUND};
 
 TEST_F(ConfigDialogTest, TabVisitsTheControlsInTemplateOrderBothWays) {
   Open();

@@ -43,6 +43,19 @@ const ExpectedControl kExpected[] = {
     {ControlKind::StaticText, 114, "", 40, 128, 260, 12, CF_NOPREFIX},
     {ControlKind::PushButton, 113, "&Browse...", 160, 163, 48, 14, CF_TABSTOP},
     {ControlKind::PushButton, 2, "Cancel", 182, 216, 32, 16, CF_TABSTOP},
+    // The show's transition, caption and background in the free band under
+    // the picture options, their hint at the foot of the grown dialog.
+    {ControlKind::StaticText, -1, "Transition:", 40, 100, 40, 12, 0},
+    {ControlKind::Edit, 115, "", 82, 100, 14, 12, CF_BORDER | CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Fade (ms):", 102, 100, 38, 12, 0},
+    {ControlKind::Edit, 116, "", 140, 100, 26, 12, CF_BORDER | CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Caption:", 172, 100, 30, 12, 0},
+    {ControlKind::Edit, 117, "", 204, 100, 14, 12, CF_BORDER | CF_TABSTOP},
+    {ControlKind::AutoCheckBox, 118, "Blurred fill", 226, 101, 74, 10, CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Transition 1 fade, 2 fade and zoom; caption 1 date, 2 name, 3 all.", 40, 113, 260,
+     10, 0},
+    {ControlKind::StaticText, -1, "Fades, captions and the fill show on 16- and 24-bit displays only.", 40, 238, 260,
+     10, 0},
 };
 
 TEST(ConfigureDialogTemplate, HeaderMatchesTheDesign) {
@@ -52,7 +65,7 @@ TEST(ConfigureDialogTemplate, HeaderMatchesTheDesign) {
   EXPECT_EQ(t->x, 20);
   EXPECT_EQ(t->y, 20);
   EXPECT_EQ(t->cx, 316);
-  EXPECT_EQ(t->cy, 240);
+  EXPECT_EQ(t->cy, 252);
   EXPECT_EQ(t->pointSize, 8);
   EXPECT_EQ(t->faceName, "Helv");
   EXPECT_EQ(t->style, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME);

@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include "support/exif_jpeg.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,6 +74,48 @@ void MakePhoto(const fs::path& path) {
   std::fclose(f);
 }
 
+const fs::path kDataDir = fs::path(PIVORA_SOURCE_DIR) / "tests/data/show";
+
+// Two pictures for a fade: the colour photo, then the palette picture.
+void MakeTwoPictures(const fs::path& path) {
+  fs::copy_file(kDataDir / "comment3.jpg", path);
+  fs::copy_file(kDataDir / "palette.bmp", path.parent_path() / "b.bmp");
+}
+
+// The colour photo taken on 24 December 2025, in a folder under the root.
+void MakeDatedPhoto(const fs::path& path) { WriteJpegWithDate(kDataDir / "comment3.jpg", path, "2025:12:24 18:30:00"); }
+
+// A 120 x 200 portrait JPEG: a sky-to-grass ramp with a red square.
+void MakePortrait(const fs::path& path) {
+  constexpr int kW = 120, kH = 200;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors;
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = kW, c.image_height = kH, c.input_components = 3, c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(3 * kW);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      JSAMPLE* p = &row[3 * x];
+      const bool square = x >= 40 && x < 80 && y >= 70 && y < 110;
+      p[0] = square ? 230 : static_cast<JSAMPLE>(80 + y / 4);
+      p[1] = square ? 30 : static_cast<JSAMPLE>(180 - y / 3);
+      p[2] = square ? 30 : static_cast<JSAMPLE>(240 - y);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+}
+
 struct GoldenCase {
   const char* name;
   const char* picture;  // in tests/data/show, or "" for none
@@ -79,7 +123,14 @@ struct GoldenCase {
   const char* settings;  // extra INI lines, "Key=Value" separated by ';'
   const char* size = "320x240";
   void (*make)(const fs::path&) = nullptr;  // makes the picture instead of copying it
+  const char* sameAs = nullptr;  // another case's golden this screen must match
+  const char* frame = "0001";    // the frame compared (NNNN-fKK: between two pictures)
+  const char* args = "";         // further launcher options
+  int quitAfter = 1;
 };
+
+// The transitions, caption and fill all on: at 1, 4 and 8 bits they change nothing.
+#define EFFECTS_ON "Transition=1;Caption=3;Background=1"
 
 // Default settings follow the depth: 1 and 4 bits dither, 8 bits uses the
 // palette, 16 and 24 bits draw directly; AutoScale is 0 unless set here.
@@ -110,10 +161,38 @@ const GoldenCase kCases[] = {
     // half scale) and fitted, area-filtered, to 1441 x 1081.
     {"d24_photo_4000x3000_fixed_limits", "photo4000.jpg", 24, "FullResolution=0", "1920x1080", MakePhoto},
     {"d24_photo_4000x3000_full_resolution", "photo4000.jpg", 24, "FullResolution=1", "1920x1080", MakePhoto},
+    {"d1_colour_photo_effects_on", "comment3.jpg", 1, "AutoScale=1;" EFFECTS_ON, "320x240", nullptr,
+     "d1_colour_photo_monochrome"},
+    {"d4_colour_photo_effects_on", "comment3.jpg", 4, "AutoScale=1;" EFFECTS_ON, "320x240", nullptr,
+     "d4_colour_photo_dithered"},
+    {"d8_jpeg_effects_on", "comment3.jpg", 8, "AutoScale=1;" EFFECTS_ON, "320x240", nullptr,
+     "d8_jpeg_quantized_device_bitmap"},
+    {"d8_colour_triples_effects_on", "small24.bmp", 8, "AutoScale=1;Transition=2;Caption=2;Background=1", "320x240",
+     nullptr, "d8_colour_triples_dithered"},
+    {"d8_comment_lines_effects_on", "comment3.jpg", 8, "AutoScale=0;ShowComments=1;WhiteBorder=1;" EFFECTS_ON,
+     "320x240", nullptr, "d8_three_comment_lines_white_border"},
+    // A cross-fade from the photo to the palette picture whose clock moves 500
+    // ms a frame: the frames at 0, 50 and 100% of its second.
+    {"d24_fade_0_percent", "a.jpg", 24, "AutoScale=1;FullResolution=0;Transition=1;TransitionTime=1000", "320x240",
+     MakeTwoPictures, nullptr, "0002-f00", "--fade-clock=500", 2},
+    {"d24_fade_50_percent", "a.jpg", 24, "AutoScale=1;FullResolution=0;Transition=1;TransitionTime=1000", "320x240",
+     MakeTwoPictures, nullptr, "0002-f01", "--fade-clock=500", 2},
+    {"d24_fade_100_percent", "a.jpg", 24, "AutoScale=1;FullResolution=0;Transition=1;TransitionTime=1000", "320x240",
+     MakeTwoPictures, nullptr, "0002", "--fade-clock=500", 2},
+    // The photo moving for its 2 seconds, its clock 500 ms a frame: the
+    // first frame (as fitted) and the one at the end (115%, panned).
+    {"d24_ken_burns_start", "comment3.jpg", 24, "AutoScale=1;FullResolution=1;Transition=2;TransitionTime=0;DelayTime=2",
+     "320x240", nullptr, nullptr, "0002-f00", "--fade-clock=500", 2},
+    {"d24_ken_burns_end", "comment3.jpg", 24, "AutoScale=1;FullResolution=1;Transition=2;TransitionTime=0;DelayTime=2",
+     "320x240", nullptr, nullptr, "0002-f04", "--fade-clock=500", 2},
+    // The date taken (as the C locale writes it), the folder and the file name.
+    {"d24_caption_date_folder_name", "Holidays/dusk.jpg", 24, "AutoScale=1;FullResolution=0;Caption=3", "480x270",
+     MakeDatedPhoto},
+    {"d24_blurred_fill_portrait", "portrait.jpg", 24, "AutoScale=1;FullResolution=0;Background=1", "480x270",
+     MakePortrait},
 };
 
 const fs::path kGoldenDir = fs::path(PIVORA_SOURCE_DIR) / "tests/golden";
-const fs::path kDataDir = fs::path(PIVORA_SOURCE_DIR) / "tests/data/show";
 
 // FNV-1a over width, height and the RGB bytes; empty when unreadable.
 std::string PixelChecksum(const fs::path& png) {
@@ -159,10 +238,14 @@ class GoldenTest : public ::testing::TestWithParam<GoldenCase> {
   fs::path Show(const GoldenCase& c) {
     const fs::path home = work_ / "home", pictures = work_ / "pictures", run = work_ / "run";
     for (const fs::path& d : {home, pictures, run, work_ / "frames"}) fs::create_directories(d);
-    if (c.make) c.make(pictures / c.picture);
+    if (c.make) {
+      fs::create_directories((pictures / c.picture).parent_path());
+      c.make(pictures / c.picture);
+    }
     else if (*c.picture) fs::copy_file(kDataDir / c.picture, pictures / c.picture);
     std::ofstream ini(home / "Pivora.INI");
-    ini << "[Pivora]\r\nDelayTime=0\r\n";
+    ini << "[Pivora]\r\n";
+    if (std::string(c.settings).find("DelayTime=") == std::string::npos) ini << "DelayTime=0\r\n";
     if (!std::string(c.settings).starts_with("RootDirectory=")) ini << "RootDirectory=" << pictures.string() << "\r\n";
     std::stringstream extra(c.settings);
     for (std::string line; std::getline(extra, line, ';');) ini << line << "\r\n";
@@ -171,12 +254,13 @@ class GoldenTest : public ::testing::TestWithParam<GoldenCase> {
     std::ofstream(home / "REG.DAT") << "PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n";
     fs::permissions(home / "REG.DAT", fs::perms::owner_read | fs::perms::owner_write);
     std::ostringstream command;
-    command << "cd '" << run.string() << "' && timeout 60 env LSAN_OPTIONS=suppressions='" << (kGoldenDir / "lsan.supp").string()
+    command << "cd '" << run.string() << "' && timeout 60 env LC_ALL=C LSAN_OPTIONS=suppressions='" << (kGoldenDir / "lsan.supp").string()
             << "' PATH='" << run.string() << "' PIVORA_HOME='"
             << home.string() << "' '" << PIVORA_BINARY_DIR << "/src/pivora' --backend=headless --size=" << c.size << " --depth="
-            << c.depth << " --frames='" << (work_ / "frames").string() << "' --quit-after=1 /s";
+            << c.depth << " --frames='" << (work_ / "frames").string() << "' --quit-after=" << c.quitAfter << ' '
+            << c.args << " /s";
     EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
-    return work_ / "frames" / "0001.png";
+    return work_ / "frames" / (std::string(c.frame) + ".png");
   }
 
   fs::path work_;
@@ -187,7 +271,14 @@ TEST_P(GoldenTest, ScreenMatchesTheGolden) {
   const fs::path frame = Show(c);
   const std::string actual = PixelChecksum(frame);
   ASSERT_FALSE(actual.empty()) << "no readable screen at " << frame;
-  const fs::path golden = kGoldenDir / (std::string(c.name) + ".png");
+  const std::string goldenName = c.sameAs ? c.sameAs : c.name;
+  const fs::path golden = kGoldenDir / (goldenName + ".png");
+  if (c.sameAs) {
+    const auto sums = ReadChecksums();
+    ASSERT_EQ(sums.count(goldenName), 1u);
+    EXPECT_EQ(actual, sums.at(goldenName)) << c.name << ": the screen differs from " << goldenName;
+    return;
+  }
   if (std::getenv("PIVORA_REBUILD_GOLDENS")) {
     fs::copy_file(frame, golden, fs::copy_options::overwrite_existing);
     auto sums = ReadChecksums();
@@ -232,6 +323,31 @@ TEST_F(GoldenTest, LargePhotoFillsTheScreenByDefault) {
     fs::remove_all(work_);
     fs::create_directories(work_);
   }
+}
+
+// Read as RGB bytes; empty when unreadable.
+std::vector<uint8_t> RgbOf(const fs::path& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, png.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  return pixels;
+}
+
+// The goldens of the fade: at 0% the screen before, at 100% the picture
+// alone, and half way every byte the mean of the two within 1.
+TEST(FadeGoldens, HalfWayIsTheMeanOfTheEnds) {
+  const auto start = RgbOf(kGoldenDir / "d24_fade_0_percent.png"), half = RgbOf(kGoldenDir / "d24_fade_50_percent.png"),
+             end = RgbOf(kGoldenDir / "d24_fade_100_percent.png");
+  ASSERT_FALSE(start.empty());
+  ASSERT_EQ(start.size(), half.size());
+  ASSERT_EQ(start.size(), end.size());
+  ASSERT_NE(start, end);
+  int worst = 0;
+  for (size_t i = 0; i < half.size(); ++i) worst = std::max(worst, std::abs(2 * half[i] - start[i] - end[i]));
+  EXPECT_LE(worst, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GoldenTest, ::testing::ValuesIn(kCases),

@@ -17,6 +17,7 @@ struct HostOptions {
   int height = 768;
   std::string framesDir;  // headless: DIR/NNNN.png after each drawn picture
   int quitAfter = 0;      // headless: close after this many drawn pictures
+  int fadeClockStep = 0;  // headless: the monotonic clock is ours, moved this many ms per frame shown
   unsigned long x11Window = 0;  // x11: the window to draw into
   bool x11Root = false;         // x11: draw into the root window
   RECT area{0, 0, 0, 0};        // sdl, x11 root: one monitor's part of the screen; empty: all of it
@@ -40,7 +41,9 @@ const Host& X11Host();
 void InstallHost(const Host& host);
 
 // ---- headless ----------------------------------------------------------------
+// Pictures presented; frames between two pictures (a fade's) apart.
 int HeadlessPresentCount();
+int HeadlessInterimPresentCount();
 // Positions are in screen pixels; keys is the MK_* state.
 void InjectMouseMove(int x, int y, WORD keys);
 void InjectKey(WORD virtualKey, BYTE character, bool alt = false);

@@ -13,6 +13,7 @@ namespace {
 VirtualDisplay theDisplay;
 unsigned generation = 0;
 void (*presentHook)() = nullptr;
+bool presentInterim = false;
 
 bool IsDisplayDepth(int depth) { return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24; }
 
@@ -50,6 +51,8 @@ Surface TargetOf(HDC dc) {
 }
 
 void SetPresentHook(void (*present)()) { presentHook = present; }
+void MarkPresentInterim() { presentInterim = true; }
+bool PresentIsInterim() { return presentInterim; }
 
 int GetSystemMetrics(int index) {
   VirtualDisplay& d = TheDisplay();
@@ -83,5 +86,6 @@ int ReleaseDC(HWND hwnd, HDC dc) {
   if (!IsLiveDc(dc) || dc->memory) return 0;
   FreeDeviceContext(dc);
   if (hwnd && presentHook) presentHook();
+  if (hwnd) presentInterim = false;
   return 1;
 }

@@ -38,3 +38,8 @@ bool WriteDisplayPng(const char* hostPath);
 // Called when a window's device context is released, so a backend can
 // present the framebuffer (and the headless one write a frame).
 void SetPresentHook(void (*present)());
+// The next present shows a frame between two pictures (of a fade), not a
+// picture: hosts that count or write pictures can tell them apart. The mark
+// holds for one ReleaseDC of a window's device context.
+void MarkPresentInterim();
+bool PresentIsInterim();

@@ -89,6 +89,7 @@ struct DeviceContext {
   FontObject* font = nullptr;
   COLORREF textColour = RGB(0, 0, 0);
   COLORREF backColour = RGB(255, 255, 255);
+  bool transparentText = false;  // SetBkMode TRANSPARENT
 };
 
 // The surface a DC draws on: the display or its selected bitmap.

@@ -75,7 +75,7 @@ void PutCoverage(Surface& s, const RECT& box, int x, int y, int coverage, HDC dc
   COLORREF c = dc->textColour;
   if (coverage < 255) {
     auto mix = [coverage](int fore, int back) { return BYTE((fore * coverage + back * (255 - coverage) + 127) / 255); };
-    COLORREF b = dc->backColour;
+    COLORREF b = dc->transparentText ? s.format->toRgb(s.format->get(s, x, y)) : dc->backColour;
     c = RGB(mix(RedOf(c), RedOf(b)), mix(GreenOf(c), GreenOf(b)), mix(BlueOf(c), BlueOf(b)));
   }
   uint32_t value = s.format->fromRgb(c);
@@ -122,15 +122,39 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
   const int width = TextWidth(face, text, count);
   const RECT box{x, y, int(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
                  int(std::min<int64_t>(int64_t(y) + m.height, INT32_MAX))};  // the opaque background; glyphs stay inside it
-  FillSurface(s, box, dc->backColour);
+  if (!dc->transparentText) FillSurface(s, box, dc->backColour);
+  // Transparent text has no box to stay in: a low stroke (an underscore) may
+  // reach past the line's cell.
+  const RECT clip = dc->transparentText ? RECT{0, 0, s.width, s.height} : box;
   // The pen moves by the advances GetTextExtent measured, whatever the
   // depth, so the box and the letters agree on every display.
   int penX = x;
   for (int i = 0; i < count; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     const int advance = Advance(face, c);
-    if (FT_Load_Char(face, c, RenderFlags(s)) == 0) DrawGlyph(s, box, face, penX, y + m.ascent, dc);
+    if (FT_Load_Char(face, c, RenderFlags(s)) == 0) DrawGlyph(s, clip, face, penX, y + m.ascent, dc);
     penX += advance;
   }
   return TRUE;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+  if (!IsLiveDc(dc)) return CLR_INVALID;
+  const COLORREF previous = dc->textColour;
+  dc->textColour = colour;
+  return previous;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+  if (!IsLiveDc(dc)) return CLR_INVALID;
+  const COLORREF previous = dc->backColour;
+  dc->backColour = colour;
+  return previous;
+}
+
+int SetBkMode(HDC dc, int mode) {
+  if (!IsLiveDc(dc) || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  const int previous = dc->transparentText ? TRANSPARENT : OPAQUE;
+  dc->transparentText = mode == TRANSPARENT;
+  return previous;
 }
