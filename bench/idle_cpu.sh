@@ -7,7 +7,6 @@
 set -eu
 PIVORA=$(readlink -f "${1:-build/src/pivora}")
 MEASURED=20
-DISPLAY_NUMBER=:96
 WORK=$(mktemp -d /tmp/pivora-idle-XXXXXX)
 PID=""
 XVFB=""
@@ -40,10 +39,11 @@ measure() {  # label, then the command
 measure headless "$PIVORA" --backend=headless --size=1920x1080
 kill $PID; wait $PID 2>/dev/null || true; PID=""
 
-Xvfb "$DISPLAY_NUMBER" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB=$!
-for _ in $(seq 50); do DISPLAY=$DISPLAY_NUMBER xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$DISPLAY_NUMBER
+. "$(dirname "$(readlink -f "$0")")/../tests/support/x_server.sh"
+start_x_server /dev/null Xvfb -screen 0 1920x1080x24 -nolisten tcp
+XVFB=$X_SERVER_PID
+export DISPLAY=$X_SERVER_DISPLAY
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 measure sdl "$PIVORA" --backend=sdl
 echo "sdl       peak memory $(awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' /proc/$PID/status)"
 
