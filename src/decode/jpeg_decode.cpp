@@ -9,6 +9,7 @@
 #include <string>
 
 #include "decode/decode.h"
+#include "decode/decode_bound.h"
 #include "decode/jpeg_glue.h"
 #include "decode/jpeg_options.h"
 #include "decode/jpeg_orientation.h"
@@ -146,6 +147,13 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
   const int16_t upright = state.settings->AutoOrient ? JpegUprightTurn(cinfo) : 0;
   if (cinfo->image_width > kMaxSide || cinfo->image_height > kMaxSide)
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
+  // Every sample of the file once, at its own size: progressive scans and a
+  // second quantization pass go over data already decoded.
+  const uint64_t rowBytes = static_cast<uint64_t>(cinfo->image_width) * static_cast<unsigned>(cinfo->num_components);
+  if (!DecodeWithinBound(DecodedBytes(cinfo->image_height, rowBytes), state.path)) {
+    state.overBound = true;
+    ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
+  }
 
   const bool fullColour = JpegSetOptions(cinfo, *state.settings, state.copy.file != nullptr);
   if (fullColour) cinfo->out_color_space = JCS_EXT_BGR;  // the store's byte order
@@ -165,7 +173,7 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
 }  // namespace
 
 int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
-  JpegDecodeState state{store, window, settings, 0, GifCopyFile{}, GifWriter{}};
+  JpegDecodeState state{store, window, settings, path, 0, GifCopyFile{}, GifWriter{}, false};
   if (settings->JPEGWriteGIF) GifCopyOpen(&state.copy, path);
 
   jpeg_decompress_struct cinfo{};
@@ -182,8 +190,8 @@ int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* set
   } catch (const DecodeGuard::Unwind&) {
     jpeg_destroy_decompress(&cinfo);
     GifCopyDiscard(&state.copy);
-    if (OutOfMemory(errors)) {
-      SayTooLarge(path ? path : "");
+    if (OutOfMemory(errors) || state.overBound) {
+      if (!state.overBound) SayTooLarge(path ? path : "");
       MakePlaceholderPicture(store);  // a full-colour set-up may have changed its palette
     }
     return 0;
