@@ -14,6 +14,7 @@
 #include "decode/jpeg_options.h"
 #include "decode/jpeg_orientation.h"
 #include "decode/jpeg_scale.h"
+#include "platform/system.h"
 #include "shell/input_watch.h"
 
 namespace {
@@ -21,18 +22,21 @@ namespace {
 enum : JDIMENSION { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
 constexpr int16_t kMemoryPercent = 50;
 
-// The library's own memory: a quarter of what is free, and never above 1 GiB.
-// A 24-megapixel photo at depth 8 with two-pass quantization needs about
-// 72 MB; a file that declares a huge picture (a progressive one keeps every
-// coefficient, two-pass quantization the whole image) is refused when the
-// library sets up, before any row is decoded. Without a backing store the
-// library then stops at once, and the placeholder stays.
-constexpr long kMaxLibraryMemory = 1l << 30;
+// The library's own memory: half of what the machine really has available,
+// and never above 1 GiB. A 24-megapixel photo at depth 8 with two-pass
+// quantization needs about 72 MB; a file that declares more than that (a
+// progressive one keeps every coefficient, two-pass quantization the whole
+// image) is refused when the library sets up, before any row is decoded.
+// Without a backing store the library then stops at once, and the
+// placeholder stays. The free-memory figure the store sizes pictures by
+// plays no part: the library's arrays decide nothing of what is shown, so a
+// small figure must not refuse a picture the machine can well decode.
+constexpr uint64_t kMaxLibraryMemory = 1ull << 30;
 
 // Never 0, which the library reads as no limit at all.
 long LibraryMemoryCap() {
-  const long quarter = static_cast<long>(GetFreeSpace(0) / 4);
-  return quarter > 0 ? std::min(quarter, kMaxLibraryMemory) : kMaxLibraryMemory;
+  const uint64_t half = MachineAvailableMemory() / 2;
+  return static_cast<long>(half > 0 ? std::min(half, kMaxLibraryMemory) : kMaxLibraryMemory);
 }
 
 bool OutOfMemory(const jpeg_error_mgr& errors) {
