@@ -2,7 +2,6 @@
 // eight distinct pictures stopped after k pictures and started again, in name
 // order and shuffled; a changed picture tree; resuming turned off; and the
 // settings given on the command line, used for the run and never written.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,7 +134,10 @@ TEST_F(ResumeTest, PlaceFileLinkIsNeitherFollowedNorWrittenThrough) {
     fs::create_symlink(c.link, place);
     EXPECT_EQ(Show(1), std::vector<std::string>{all[0]});
     EXPECT_NE(err_.find("Pivora.place: a link"), std::string::npos) << err_;
-    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    // One line of the program's (a sanitizer build adds its own report).
+    size_t said = 0;
+    for (size_t at = err_.find("pivora: "); at != std::string::npos; at = err_.find("pivora: ", at + 1)) ++said;
+    EXPECT_EQ(said, 1u) << err_;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place)));
     EXPECT_NE(ReadFile(place), record);
     if (c.exists) EXPECT_EQ(ReadFile(c.target), record);
