@@ -41,10 +41,10 @@ measure() {  # label, then the command
 measure headless "$PIVORA" --backend=headless --size=1920x1080
 kill $PID; wait $PID 2>/dev/null || true; PID=""
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -1 "$WORK/display")
+. "$(dirname "$(readlink -f "$0")")/../tests/support/x_server.sh"
+start_x_server /dev/null Xvfb -screen 0 1920x1080x24 -nolisten tcp
+XVFB=$X_SERVER_PID
+export DISPLAY=$X_SERVER_DISPLAY
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 measure sdl "$PIVORA" --backend=sdl
 echo "sdl       peak memory $(awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' /proc/$PID/status)"

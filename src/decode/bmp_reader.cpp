@@ -12,6 +12,7 @@
 #include "decode/bmp_rle.h"
 #include "decode/bmp_source.h"
 #include "decode/decode.h"
+#include "decode/decode_bound.h"
 #include "shell/input_watch.h"
 
 namespace {
@@ -192,6 +193,9 @@ int DecodeBmp(FILE* file, PictureStore* store, HWND window) {
   if (!palette) return 1;
   BmpLayout layout;
   if (!ReadInfo(info.get(), infoSize, &layout, palette.get())) return 1;
+  // Indices one byte a pixel, else three planes; run-length rows cost the same.
+  const uint64_t pixelBytes = layout.bitCount > 8 ? 3 : 1;
+  if (!DecodeWithinBound(DecodedBytes(static_cast<uint64_t>(layout.rows), pixelBytes * layout.width))) return 1;
   BmpSource source;
   if (!source.Open(file, static_cast<size_t>(layout.rowBytes) + layout.padding)) return 1;
   std::unique_ptr<uint8_t[]> unpacked(new (std::nothrow) uint8_t[UnpackedSize(layout)]);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decode/decode.h"
+#include "decode/decode_bound.h"
 #include "platform/dos.h"
 
 namespace {
@@ -62,6 +63,7 @@ int DecodePicture(const char* path, PictureStore* store, HWND window, const Sett
   int result = MakePlaceholderPicture(store);
   if (!file) return result;
   result = 1;
+  SetDecodingPath(resolved.c_str());
   for (long offset : {0L, 128L}) {
     Format format = Probe(file.get(), offset);
     if (format == kBmp) result = DecodeBmp(file.get(), store, window);
@@ -70,5 +72,6 @@ int DecodePicture(const char* path, PictureStore* store, HWND window, const Sett
     if (format == kPng) result = DecodePng(file.get(), store, window, settings);
     if (format != kNone) break;
   }
+  SetDecodingPath(nullptr);
   return result;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "decode/decode.h"
+#include "decode/decode_bound.h"
 #include "decode/gif_reader.h"
 #include "shell/input_watch.h"
 
@@ -116,6 +117,11 @@ void DecodeImage(GifContext& gif) {
   im.top = GifReadWord(in);
   im.width = GifReadWord(in);
   im.height = GifReadWord(in);
+  if (!DecodeWithinBound(DecodedBytes(im.height, im.width))) {
+    MakePlaceholderPicture(gif.store);
+    gif.refused = true;
+    return;
+  }
   uint8_t packed = GifReadByte(in);
   im.interlaced = (packed & 0x40) != 0;
   if (packed & 0x80) {
@@ -139,12 +145,14 @@ void ReadBlocks(GifContext& gif) {
   for (;;) {
     uint8_t b = GifReadByte(in);
     if (b == 0) continue;
-    if (b == kImageSeparator)
+    if (b == kImageSeparator) {
       DecodeImage(gif);
-    else if (b == kExtensionIntroducer)
+      if (gif.refused) return;
+    } else if (b == kExtensionIntroducer) {
       ReadExtension(gif);
-    else
+    } else {
       return;
+    }
   }
 }
 
@@ -161,6 +169,10 @@ int DecodeGif(FILE* file, PictureStore* store, HWND window) {
   try {
     DecodeGuard::Arm();
     ReadHeader(gif);
+    if (!DecodeWithinBound(DecodedBytes(gif.screenHeight, gif.screenWidth))) {
+      DecodeGuard::Disarm();
+      return 1;
+    }
     int16_t aspectX, aspectY;
     ScreenAspect(gif, &aspectX, &aspectY);
     store->Reset(static_cast<int16_t>(gif.screenWidth), static_cast<int16_t>(gif.screenHeight), aspectX, aspectY,

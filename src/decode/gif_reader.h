@@ -74,6 +74,7 @@ struct GifContext {
   GifLzwTables lzw;
   PictureStore* store;
   HWND window;
+  bool refused;  // an image over the decoding bound: the placeholder stays
 };
 
 // Tests switch the large input block off to exercise the 2,048-byte reads.

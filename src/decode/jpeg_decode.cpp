@@ -9,11 +9,13 @@
 #include <string>
 
 #include "decode/decode.h"
+#include "decode/decode_bound.h"
 #include "decode/jpeg_glue.h"
 #include "decode/jpeg_options.h"
 #include "decode/jpeg_orientation.h"
 #include "decode/jpeg_scale.h"
 #include "platform/dos.h"
+#include "platform/system.h"
 #include "shell/input_watch.h"
 
 namespace {
@@ -21,18 +23,21 @@ namespace {
 enum : JDIMENSION { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
 constexpr int16_t kMemoryPercent = 50;
 
-// The library's own memory: a quarter of what is free, and never above 1 GiB.
-// A 24-megapixel photo at depth 8 with two-pass quantization needs about
-// 72 MB; a file that declares a huge picture (a progressive one keeps every
-// coefficient, two-pass quantization the whole image) is refused when the
-// library sets up, before any row is decoded. Without a backing store the
-// library then stops at once, and the placeholder stays.
-constexpr long kMaxLibraryMemory = 1l << 30;
+// The library's own memory: half of what the machine really has available,
+// and never above 1 GiB. A 24-megapixel photo at depth 8 with two-pass
+// quantization needs about 72 MB; a file that declares more than that (a
+// progressive one keeps every coefficient, two-pass quantization the whole
+// image) is refused when the library sets up, before any row is decoded.
+// Without a backing store the library then stops at once, and the
+// placeholder stays. The free-memory figure the store sizes pictures by
+// plays no part: the library's arrays decide nothing of what is shown, so a
+// small figure must not refuse a picture the machine can well decode.
+constexpr uint64_t kMaxLibraryMemory = 1ull << 30;
 
 // Never 0, which the library reads as no limit at all.
 long LibraryMemoryCap() {
-  const long quarter = static_cast<long>(GetFreeSpace(0) / 4);
-  return quarter > 0 ? std::min(quarter, kMaxLibraryMemory) : kMaxLibraryMemory;
+  const uint64_t half = MachineAvailableMemory() / 2;
+  return static_cast<long>(half > 0 ? std::min(half, kMaxLibraryMemory) : kMaxLibraryMemory);
 }
 
 bool OutOfMemory(const jpeg_error_mgr& errors) {
@@ -148,6 +153,13 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
   JpegDateTaken(cinfo, state.store->DateTaken);
   if (cinfo->image_width > kMaxSide || cinfo->image_height > kMaxSide)
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
+  // Every sample of the file once, at its own size: progressive scans and a
+  // second quantization pass go over data already decoded.
+  const uint64_t rowBytes = static_cast<uint64_t>(cinfo->image_width) * static_cast<unsigned>(cinfo->num_components);
+  if (!DecodeWithinBound(DecodedBytes(cinfo->image_height, rowBytes), state.path)) {
+    state.overBound = true;
+    ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
+  }
 
   const bool fullColour = JpegSetOptions(cinfo, *state.settings, state.copy.file != nullptr);
   if (fullColour) cinfo->out_color_space = JCS_EXT_BGR;  // the store's byte order
@@ -167,7 +179,7 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
 }  // namespace
 
 int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
-  JpegDecodeState state{store, window, settings, 0, GifCopyFile{}, GifWriter{}};
+  JpegDecodeState state{store, window, settings, path, 0, GifCopyFile{}, GifWriter{}, false};
   if (settings->JPEGWriteGIF) GifCopyOpen(&state.copy, path);
 
   jpeg_decompress_struct cinfo{};
@@ -184,8 +196,8 @@ int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* set
   } catch (const DecodeGuard::Unwind&) {
     jpeg_destroy_decompress(&cinfo);
     GifCopyDiscard(&state.copy);
-    if (OutOfMemory(errors)) {
-      SayTooLarge(path ? path : "");
+    if (OutOfMemory(errors) || state.overBound) {
+      if (!state.overBound) SayTooLarge(path ? path : "");
       MakePlaceholderPicture(store);  // a full-colour set-up may have changed its palette
     }
     return 0;

@@ -20,9 +20,11 @@ struct JpegDecodeState {
   PictureStore* store;
   HWND window;
   const Settings* settings;
+  const char* path;
   int nextRow;
   GifCopyFile copy;
   GifWriter gif;
+  bool overBound;  // refused by the decoding bound, which said so
 };
 
 struct JpegFileSource {

@@ -12,6 +12,7 @@
 #include <spng.h>
 
 #include "decode/decode.h"
+#include "decode/decode_bound.h"
 #include "decode/png_rows.h"
 #include "shell/input_watch.h"
 
@@ -59,6 +60,24 @@ void SetPalette(PngDecode& d) {
   d.store->SetPalette(*block);
 }
 
+// The rows the library hands over, in bytes, summed over the seven passes of
+// an interlaced picture (each pass row only as wide as its pixels).
+uint64_t PngDecodedBytes(const PngDecode& d) {
+  const uint64_t bits = d.format == SPNG_FMT_PNG ? d.header.bit_depth : d.format == SPNG_FMT_RGBA8 ? 32 : 24;
+  const uint64_t w = d.header.width, h = d.header.height;
+  auto rowBytes = [bits](uint64_t pixels) { return (pixels * bits + 7) / 8; };
+  if (d.header.interlace_method == 0) return DecodedBytes(h, rowBytes(w));
+  static const uint8_t kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};  // x, y, x step, y step
+  uint64_t total = 0;
+  for (const auto& p : kPass) {
+    const uint64_t columns = w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0;
+    const uint64_t rows = h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0;
+    total += DecodedBytes(rows, rowBytes(columns));
+  }
+  return total;
+}
+
 // Everything that must hold before the store is touched; false leaves the placeholder.
 bool Start(PngDecode& d, FILE* file) {
   spng_ctx* ctx = d.ctx.get();
@@ -73,6 +92,7 @@ bool Start(PngDecode& d, FILE* file) {
   d.alpha = d.header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
             d.header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || spng_get_trns(ctx, &trns) == 0;
   d.format = d.palette ? SPNG_FMT_PNG : d.alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+  if (!DecodeWithinBound(PngDecodedBytes(d))) return false;
   if (spng_decoded_image_size(ctx, d.format, &d.rawBytes) != 0) return false;
   d.rawBytes /= d.header.height;  // one row
   d.raw.reset(new (std::nothrow) uint8_t[d.rawBytes]);

@@ -126,6 +126,17 @@ ReadResult ReadWholeFile(const std::string& hostPath, std::string* text, FileSta
 bool WriteFileAtomically(const std::string& hostPath, const std::string& text, unsigned mode,
                          FileStamp* stamp = nullptr);
 
+// The program's own state files in the settings folder (the show's place,
+// the registration database) are never followed through a link: a user's
+// link there may point anywhere, even at a file the program must not touch.
+// Reading a link is refused with a line on stderr and reads as missing;
+// writing replaces the name itself, through a temporary beside it and a
+// rename, so a link there becomes a regular file and its target is left as
+// it was. A link to something that is no regular file (a device, a FIFO) is
+// refused and left alone, as that thing itself would be.
+ReadResult ReadStateFile(const std::string& hostPath, std::string* text);
+bool WriteStateFile(const std::string& hostPath, const std::string& text, unsigned mode);
+
 // A file written beside its target under a temporary name (TARGET.~N, made
 // exclusively) and renamed over the target only when complete, flushed and
 // synced, so a half-written file never replaces an earlier one. Host paths.

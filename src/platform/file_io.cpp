@@ -1,6 +1,7 @@
 // Whole-file reads and atomic rewrites for the small text files the
-// platform keeps (profiles, the registration database): a crash leaves
-// either the old file or the new one, never a mix. Every file is opened
+// platform keeps (profiles, the registration database, the show's place): a
+// crash leaves either the old file or the new one, never a mix, and the
+// temporary of a writer that is gone is removed by the next writer. Every file is opened
 // without blocking and checked on its descriptor, so a FIFO or device put in
 // a file's place can neither hang nor flood the program.
 #include <fcntl.h>
@@ -169,41 +170,18 @@ ReadResult ReadWholeFile(const std::string& hostPath, std::string* text, FileSta
   return ReadResult::Read;
 }
 
-bool WriteFileAtomically(const std::string& hostPath, const std::string& text, unsigned mode, FileStamp* stamp) {
-  const std::string target = FollowLinks(hostPath);
-  // Keep the mode of an existing file; a new one gets the mode asked for.
-  struct stat st;
-  mode_t fileMode = mode;
-  if (lstat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      WarnOnce(hostPath, "not a regular file; left as it is");
-      return false;
-    }
-    if (ReadOnly(target, st)) {
-      WarnOnce(hostPath, "read-only; left as it is");
-      return false;
-    }
-    fileMode = st.st_mode & 07777;
-  }
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  if (fchmod(fd, fileMode) != 0 || !WriteAll(fd, text)) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
-  return CommitTemporary(fd, temp, target, stamp);
-}
+namespace {
 
-bool ReplacementOpen(ReplacementFile* replacement, const std::string& targetHostPath) {
+// The temporary made under the first free name, exclusively and never through
+// a link, after the temporaries of writers that are gone were removed.
+bool OpenReplacement(ReplacementFile* replacement, const std::string& targetHostPath, unsigned mode) {
   *replacement = ReplacementFile{};
   if (targetHostPath.empty()) return false;
   for (int n = 0; n < kReplacementNames; ++n) RemoveIfAbandoned(ReplacementName(targetHostPath, n));
   for (int n = 0; n < kReplacementNames; ++n) {
     std::string temp = ReplacementName(targetHostPath, n);
     // Made exclusively: never reuse a name another writer holds.
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) continue;
     // Lost to a cleaner that took the new file for an abandoned one: it removes it.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -222,7 +200,7 @@ bool ReplacementOpen(ReplacementFile* replacement, const std::string& targetHost
   return false;
 }
 
-bool ReplacementCommit(ReplacementFile* replacement) {
+bool CommitReplacement(ReplacementFile* replacement, FileStamp* stamp) {
   if (!replacement->file) return false;
   FILE* file = replacement->file;
   replacement->file = nullptr;
@@ -236,8 +214,82 @@ bool ReplacementCommit(ReplacementFile* replacement) {
   if (fd < 0) unlink(replacement->tempPath.c_str());
   std::fclose(file);
   if (fd < 0) return false;
-  return CommitTemporary(fd, replacement->tempPath, replacement->targetPath, nullptr);
+  return CommitTemporary(fd, replacement->tempPath, replacement->targetPath, stamp);
 }
+
+// The text under the name, through a temporary beside it renamed over it.
+bool ReplaceWithText(const std::string& target, const std::string& text, unsigned mode, FileStamp* stamp) {
+  ReplacementFile replacement;
+  if (!OpenReplacement(&replacement, target, mode)) return false;
+  // The mode asked for, whatever the umask.
+  if (fchmod(fileno(replacement.file), mode) != 0 || !WriteAll(fileno(replacement.file), text)) {
+    ReplacementDiscard(&replacement);
+    return false;
+  }
+  return CommitReplacement(&replacement, stamp);
+}
+
+// A link whose target exists and is no regular file (a device, a FIFO): left
+// alone like the thing itself would be.
+bool LinkToSpecialFile(const std::string& hostPath) {
+  struct stat st;
+  return stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& hostPath, const std::string& text, unsigned mode, FileStamp* stamp) {
+  const std::string target = FollowLinks(hostPath);
+  // Keep the mode of an existing file; a new one gets the mode asked for.
+  struct stat st;
+  mode_t fileMode = mode;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      WarnOnce(hostPath, "not a regular file; left as it is");
+      return false;
+    }
+    if (ReadOnly(target, st)) {
+      WarnOnce(hostPath, "read-only; left as it is");
+      return false;
+    }
+    fileMode = st.st_mode & 07777;
+  }
+  return ReplaceWithText(target, text, fileMode, stamp);
+}
+
+ReadResult ReadStateFile(const std::string& hostPath, std::string* text) {
+  struct stat st;
+  if (lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !LinkToSpecialFile(hostPath)) {
+    WarnOnce(hostPath, "a link, not the program's own file; not followed, and replaced on the next write");
+    return ReadResult::Missing;
+  }
+  return ReadWholeFile(hostPath, text);
+}
+
+bool WriteStateFile(const std::string& hostPath, const std::string& text, unsigned mode) {
+  struct stat st;
+  mode_t fileMode = mode;
+  if (lstat(hostPath.c_str(), &st) == 0) {
+    const bool link = S_ISLNK(st.st_mode);
+    if ((link && LinkToSpecialFile(hostPath)) || (!link && !S_ISREG(st.st_mode))) {
+      WarnOnce(hostPath, "not a regular file; left as it is");
+      return false;
+    }
+    if (!link && ReadOnly(hostPath, st)) {
+      WarnOnce(hostPath, "read-only; left as it is");
+      return false;
+    }
+    if (!link) fileMode = st.st_mode & 07777;
+  }
+  // The rename replaces the name itself: a link there becomes a regular file.
+  return ReplaceWithText(hostPath, text, fileMode, nullptr);
+}
+
+bool ReplacementOpen(ReplacementFile* replacement, const std::string& targetHostPath) {
+  return OpenReplacement(replacement, targetHostPath, 0666);
+}
+
+bool ReplacementCommit(ReplacementFile* replacement) { return CommitReplacement(replacement, nullptr); }
 
 void ReplacementDiscard(ReplacementFile* replacement) {
   if (!replacement->file) return;

@@ -64,7 +64,7 @@ std::string Unescape(const std::string& s) {
 std::vector<RegKey> Load(bool* refused = nullptr) {
   std::vector<RegKey> keys;
   std::string text;
-  const ReadResult result = ReadWholeFile(DatabasePath(), &text);
+  const ReadResult result = ReadStateFile(DatabasePath(), &text);
   if (refused) *refused = result == ReadResult::Refused;
   if (result != ReadResult::Read) return keys;
   size_t start = 0;
@@ -83,7 +83,7 @@ std::vector<RegKey> Load(bool* refused = nullptr) {
 bool Save(const std::vector<RegKey>& keys) {
   std::string text = std::string(kHeader) + "\n";
   for (const RegKey& k : keys) text += Escape(k.path) + "\t" + Escape(k.value) + "\n";
-  return WriteFileAtomically(DatabasePath(), text, 0600);
+  return WriteStateFile(DatabasePath(), text, 0600);
 }
 
 // "a\\b\" and "A\B" name the same key.

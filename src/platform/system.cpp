@@ -86,6 +86,8 @@ unsigned MixSeed(int32_t clockSeconds, unsigned processId) {
 
 void SetFreeSpaceOverride(uint32_t bytes) { gFreeSpaceOverride = bytes; }
 
+uint64_t MachineAvailableMemory() { return AvailableMemory(); }
+
 DWORD GetFreeSpace(UINT) {
   if (gFreeSpaceOverride) return gFreeSpaceOverride;
   const uint64_t bytes = AvailableMemory();

@@ -30,3 +30,6 @@ unsigned MixSeed(int32_t clockSeconds, unsigned processId);
 // GetFreeSpace(0) answers the kernel's available memory, or the override
 // (launcher --free-memory, tests) when one is set; 0 clears the override.
 void SetFreeSpaceOverride(uint32_t bytes);
+// The kernel's available memory (MemAvailable) in bytes, whatever the
+// override says; 0 when the kernel does not tell.
+uint64_t MachineAvailableMemory();

@@ -130,7 +130,7 @@ void BeginShowPlace(const char* root) {
   state.current.random = gSaverOptions.EnableRND != 0;
   if (!state.enabled) return;
   std::string text;
-  state.loaded = ReadWholeFile(ShowPlacePath(), &text) == ReadResult::Read && ParseShowPlace(text, &state.previous);
+  state.loaded = ReadStateFile(ShowPlacePath(), &text) == ReadResult::Read && ParseShowPlace(text, &state.previous);
   if (!state.current.random) return;
   const bool sameRoot = state.loaded && state.previous.random && state.previous.root == state.current.root;
   state.current.seed = sameRoot ? state.previous.seed : FreshSeed();
@@ -150,6 +150,6 @@ int ShownPicture() { return state.current.shown; }
 
 void SaveShowPlace() {
   if (!state.enabled || state.current.shown < 0 || state.current.shown >= state.current.count) return;
-  WriteFileAtomically(ShowPlacePath(), FormatShowPlace(state.current), 0600);
+  WriteStateFile(ShowPlacePath(), FormatShowPlace(state.current), 0600);
   state.current.shown = -1;  // written once per show
 }

@@ -108,6 +108,69 @@ TEST_F(ResumeTest, TurnedOffEveryShowStartsFromTheFirstPicture) {
   EXPECT_FALSE(fs::exists(work_ / "home" / "Pivora.place"));
 }
 
+// A link in place of the place file, into the settings folder, dangling, or
+// to a file elsewhere: it is not read (one line on stderr, the show starts
+// from the first picture), its target is left as it was, and the record the
+// show writes replaces the link with a regular file.
+TEST_F(ResumeTest, PlaceFileLinkIsNeitherFollowedNorWrittenThrough) {
+  const std::vector<std::string> all = InNameOrder();
+  Show(3);
+  const fs::path place = work_ / "home" / "Pivora.place";
+  const std::string record = ReadFile(place);  // would resume after the third picture
+  ASSERT_NE(record, "");
+  fs::create_directories(work_ / "outside");
+  const struct {
+    const char* name;
+    fs::path link;  // the link's text
+    fs::path target;
+    bool exists;
+  } cases[] = {{"into the folder", "Other.place", work_ / "home" / "Other.place", true},
+               {"dangling", "made.place", work_ / "home" / "made.place", false},
+               {"to a file elsewhere", work_ / "outside" / "victim", work_ / "outside" / "victim", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exists) std::ofstream(c.target, std::ios::binary) << record;
+    fs::remove(place);
+    fs::create_symlink(c.link, place);
+    EXPECT_EQ(Show(1), std::vector<std::string>{all[0]});
+    EXPECT_NE(err_.find("Pivora.place: a link"), std::string::npos) << err_;
+    // One line of the program's (a sanitizer build adds its own report).
+    size_t said = 0;
+    for (size_t at = err_.find("pivora: "); at != std::string::npos; at = err_.find("pivora: ", at + 1)) ++said;
+    EXPECT_EQ(said, 1u) << err_;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place)));
+    EXPECT_NE(ReadFile(place), record);
+    if (c.exists) EXPECT_EQ(ReadFile(c.target), record);
+    else EXPECT_FALSE(fs::exists(fs::symlink_status(c.target)));
+    // The record written goes on after the picture just shown.
+    EXPECT_EQ(Show(1), std::vector<std::string>{all[1]});
+  }
+}
+
+// A show killed at the rename of its place record leaves the temporary
+// behind; the next show's write removes it.
+TEST_F(ResumeTest, TemporaryOfAKilledPlaceWriteIsGoneAfterTheNextShow) {
+  if (Shell("strace -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot trace here: " << err_;
+  const fs::path home = work_ / "home";
+  auto others = [&home] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home)) {
+      const std::string name = e.path().filename().string();
+      if (name != "Pivora.INI" && name != "REG.DAT" && name != "Pivora.place") names.push_back(name);
+    }
+    return names;
+  };
+  const fs::path frames = work_ / "killed";
+  Shell("strace -f -o /dev/null -e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:signal=SIGKILL " +
+        Invocation("--frames='" + frames.string() + "' --quit-after=2"));
+  ASSERT_TRUE(fs::exists(frames / "0002.png")) << "the show did not get as far as its record: " << err_;
+  ASSERT_FALSE(fs::exists(home / "Pivora.place"));
+  ASSERT_EQ(others().size(), 1u) << "no temporary left by the killed write";
+  Show(1);
+  EXPECT_TRUE(fs::exists(home / "Pivora.place"));
+  EXPECT_EQ(others(), std::vector<std::string>{});
+}
+
 TEST_F(ResumeTest, ShowsStartedTogetherShuffleApart) {
   // Two shows of the same tree at once, with no place to resume from.
   const std::string options = "--no-resume --random --quit-after=" + std::to_string(kCount) + " --frames=";

@@ -1,7 +1,10 @@
 // The JPEG library's memory cap: a small file that declares a huge picture
 // (kept whole when progressive, or for two-pass quantization at depth 8) is
-// refused when the library sets up, leaving the placeholder, a line on stderr
+// refused before any row is decoded, leaving the placeholder, a line on stderr
 // and no GIF copy; a photo of a real size still decodes with little free memory.
+// The cap is the machine's (never above 1 GiB), not the free-memory figure:
+// a progressive picture whose coefficients need more than 1 GiB is refused
+// however much is free.
 #include <filesystem>
 
 #include "decode/decode.h"
@@ -34,6 +37,7 @@ struct MemoryCase {
   bool copy;
   uint32_t freeMemory;
   bool decodes;
+  JpegKind kind = JpegKind::YCbCr;
 };
 
 void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
@@ -42,7 +46,8 @@ const MemoryCase kCases[] = {
     {"HugeProgressive", 32767, 32767, true, false, false, 0xFFFFFFFFu, false},
     {"HugeBaselineAtDepth8", 32767, 32767, false, true, false, 0xFFFFFFFFu, false},
     {"HugeProgressiveWithCopy", 32767, 32767, true, true, true, 0xFFFFFFFFu, false},
-    {"LargeProgressiveLittleFree", 12000, 12000, true, false, false, 400u << 20, false},
+    // 18000 x 18000 x 3 components, no sub-sampling: 1.9 GB of coefficients.
+    {"LargeProgressiveOverTheCeiling", 18000, 18000, true, false, false, 0xFFFFFFFFu, false, JpegKind::Rgb},
     {"PhotoProgressiveLittleFree", 2400, 1600, true, true, true, 300u << 20, true},
 };
 
@@ -58,6 +63,7 @@ TEST_P(JpegMemory, HugeDeclaredPicturesShowThePlaceholder) {
   const MemoryCase& c = GetParam();
   JpegRecipe recipe;
   recipe.progressive = c.progressive;
+  recipe.kind = c.kind;
   const bool real = c.decodes;
   recipe.width = real ? c.width : 16;
   recipe.height = real ? c.height : 16;

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/dos.h"
@@ -192,6 +195,70 @@ TEST_F(SpecialFiles, ReadOnlyFileIsNeverReplaced) {
   ASSERT_EQ(stat(Path("Locked.INI").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
   EXPECT_TRUE(fs::is_symlink(Path("LinkToLocked.INI")));
+}
+
+// ---- The program's own files are never followed through a link -------------
+
+// A link in place of the registration database, into the folder, dangling, or
+// to a file elsewhere: read as empty with a word on stderr, and the next write
+// makes the name a regular file while the link's target stays as it was.
+TEST_F(SpecialFiles, RegistrationDatabaseLinkBecomesARegularFile) {
+  const std::string elsewhere = MakeTempHome("elsewhere");
+  ASSERT_FALSE(elsewhere.empty());
+  const std::string kept = "PIVORA-REGISTRATION 1\nCorvanta\tthe target's\n";
+  // Each case in a settings folder of its own (the warning is said once per path).
+  const struct {
+    const char* folder;
+    std::string link;  // the link's text
+    std::string target;
+    bool exists;
+  } cases[] = {{"into", "REG.OLD", Path("into/REG.OLD"), true},
+               {"dangling", "made/REG.DAT", Path("dangling/made/REG.DAT"), false},
+               {"outside", elsewhere + "/victim", elsewhere + "/victim", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    MakeDir(std::string(c.folder) + "/made");
+    setenv("PIVORA_HOME", Path(c.folder).c_str(), 1);
+    if (c.exists) std::ofstream(c.target, std::ios::binary) << kept;
+    const std::string name = std::string(c.folder) + "/REG.DAT";
+    MakeLink(c.link, name);
+    ::testing::internal::CaptureStderr();
+    char value[80] = {};
+    LONG size = sizeof value;
+    EXPECT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, "Corvanta", value, &size), ERROR_BADKEY) << value;
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Other", REG_SZ, "written", 7), ERROR_SUCCESS);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("REG.DAT: a link"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    struct stat st;
+    ASSERT_EQ(lstat(Path(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(Read(name).find("Other\twritten"), std::string::npos) << Read(name);
+    if (c.exists) {
+      std::ifstream in(c.target, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
+    } else {
+      EXPECT_FALSE(fs::exists(c.target));
+    }
+    // No temporary left beside it.
+    for (const auto& e : fs::directory_iterator(Path(c.folder)))
+      EXPECT_TRUE(e.path().filename() == "REG.DAT" || e.path().filename() == "REG.OLD" ||
+                  e.path().filename() == "made")
+          << e.path();
+  }
+  setenv("PIVORA_HOME", root.c_str(), 1);
+  fs::remove_all(elsewhere);
+}
+
+TEST_F(SpecialFiles, StateFileTemporaryOfAKilledWriterIsRemoved) {
+  // The temporaries writers killed before their rename leave behind.
+  Make("STATE.~0", "half a record");
+  Make("STATE.~3", "half a record");
+  EXPECT_TRUE(WriteStateFile(Path("STATE"), "whole\n", 0600));
+  EXPECT_EQ(Read("STATE"), "whole\n");
+  for (const auto& e : fs::directory_iterator(root)) EXPECT_EQ(e.path().filename(), "STATE");
 }
 
 // ---- One parse per change ------------------------------------------------------

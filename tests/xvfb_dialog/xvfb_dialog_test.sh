@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Opens `pivora /c` on a private Xvfb display :92, compares a screenshot of
+# Opens `pivora /c` on a private Xvfb display, compares a screenshot of
 # the settings dialog with the golden picture (a small tolerance for caret and
 # anti-aliasing), then drives it as a user would:
 #  1. types a 60-character folder and a delay, tabs on to "Full resolution",
@@ -16,7 +16,6 @@
 set -u
 PIVORA=$(realpath "$1")
 GOLDEN=$(realpath "$2")
-DISPLAY_NUMBER=:92
 MAX_DIFFERENT_PIXELS=1500   # of about 185,000 in the dialog
 # Only matters in the sanitizer build: the toolkit's own caches outlive us.
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/toolkit_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -38,15 +37,16 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 # Large enough for the folder chooser, which sizes itself for a desktop.
-Xvfb "$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=$DISPLAY_NUMBER
+. "$(dirname "$(realpath "$0")")/../support/x_server.sh"
+start_x_server "$WORK/xvfb.log" Xvfb -screen 0 1280x1024x24 -nolisten tcp
+XVFB_PID=$X_SERVER_PID
+export DISPLAY=$X_SERVER_DISPLAY
 for _ in $(seq 50); do
   kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended: $(cat "$WORK/xvfb.log")"
   xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
 done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY_NUMBER"
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
 
 # A fresh Windows directory, a working directory without an INI file, and a
 # home of our own, so the chooser shows the same places on every machine.

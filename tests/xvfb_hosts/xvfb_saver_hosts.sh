@@ -70,7 +70,7 @@ export HOME=$SAVER_HOME PIVORA_HOME=$SAVER_HOME/pivora
 
 # A display number of its own, so that tests run side by side never meet;
 # open to the saver's user.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -ac 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset -ac 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB=$!
 for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$WORK/display")

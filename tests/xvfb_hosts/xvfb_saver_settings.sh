@@ -54,7 +54,7 @@ useradd --no-create-home --home-dir "$WORK/home" --shell /bin/sh "$SAVER_USER" |
   { SAVER_USER=""; echo "FAIL: cannot make a user"; exit 1; }
 chown -R "$SAVER_USER" "$WORK/home"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -ac 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB=$!
 for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$WORK/display")

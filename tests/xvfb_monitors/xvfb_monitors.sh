@@ -2,11 +2,11 @@
 # Two monitors: Xephyr with two screens joined by Xinerama, inside a private
 # Xvfb. Each monitor must show its own whole picture (a square, so border
 # shows on both sides of the seam), and a mouse move on the right monitor
-# must end the show on both.
+# must end the show on both. A supervisor killed outright (SIGKILL) takes
+# its shows with it, for the sdl and the x11 host.
 set -u
 PIVORA=$(realpath "$1")
-OUTER=:94
-INNER=:95
+. "$(dirname "$(realpath "$0")")/../support/x_server.sh"
 
 for tool in Xvfb Xephyr xdotool xdpyinfo import convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
@@ -15,7 +15,7 @@ done
 WORK=$(mktemp -d /tmp/pivora-monitors-XXXXXX)
 PIDS=()
 cleanup() {
-  pkill -TERM -f "^$PIVORA --backend=sdl" 2>/dev/null
+  pkill -TERM -f "^$PIVORA --backend=" 2>/dev/null
   for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[$i]}" 2>/dev/null && wait "${PIDS[$i]}" 2>/dev/null; done
   rm -rf "$WORK"
 }
@@ -26,11 +26,13 @@ wait_for_display() {
   return 1
 }
 
-Xvfb "$OUTER" -screen 0 1400x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
+start_x_server "$WORK/xvfb.log" Xvfb -screen 0 1400x600x24 -nolisten tcp
+PIDS+=($X_SERVER_PID)
+OUTER=$X_SERVER_DISPLAY
 wait_for_display "$OUTER" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-DISPLAY=$OUTER Xephyr "$INNER" -screen 640x480 -screen 640x480 +xinerama -nolisten tcp >"$WORK/xephyr.log" 2>&1 &
-PIDS+=($!)
+DISPLAY=$OUTER start_x_server "$WORK/xephyr.log" Xephyr -screen 640x480 -screen 640x480 +xinerama -nolisten tcp
+PIDS+=($X_SERVER_PID)
+INNER=$X_SERVER_DISPLAY
 wait_for_display "$INNER" || fail "Xephyr did not start: $(cat "$WORK/xephyr.log")"
 export DISPLAY=$INNER
 
@@ -45,7 +47,7 @@ cd "$WORK/run" || fail "no working directory"
 PIVORA_PID=$!
 
 # Both windows up and drawn.
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   [ "$(xdotool search --name '^Pivora$' 2>/dev/null | wc -l)" -ge 2 ] && break
   sleep 0.1
 done
@@ -78,4 +80,47 @@ wait "$PIVORA_PID"
 STATUS=$?
 [ "$STATUS" = 0 ] || fail "ended with status $STATUS: $(cat "$WORK/pivora.log")"
 pgrep -f "^$PIVORA --backend=sdl" >/dev/null && fail "a monitor's show is still running"
+
+# kill -9 of the supervisor: the shows of both monitors end with it. Gone
+# means no such process or a zombie (a container's first process may not
+# reap). Checked with shell builtins only, so the check itself costs no
+# process starts. They are gone in about 30-60 ms here; the bound that fails
+# is 1 s, so that a loaded machine (load 13 on 2 cores) passes while a show
+# left running never does.
+gone() {
+  local stat=""
+  read -r stat <"/proc/$1/stat" 2>/dev/null || return 0
+  stat=${stat##*) }
+  [ "${stat%% *}" = Z ]
+}
+now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+# A pause of 5 ms without a process start: a read that times out.
+mkfifo "$WORK/never" && exec 9<>"$WORK/never"
+pause() { read -r -t 0.005 -u 9 _; }
+for backend in sdl x11; do
+  "$PIVORA" --backend=$backend /s >"$WORK/killed-$backend.log" 2>&1 &
+  SUPERVISOR=$!
+  for _ in $(seq 100); do
+    import -window root "$WORK/screen.png" 2>/dev/null
+    [ "$(pgrep -P "$SUPERVISOR" | wc -l)" = 2 ] && [ "$(pixel 320 240)" = "srgb(255,0,0)" ] &&
+      [ "$(pixel 960 240)" = "srgb(255,0,0)" ] && break
+    sleep 0.1
+  done
+  SHOWS=$(pgrep -P "$SUPERVISOR")
+  [ "$(echo "$SHOWS" | wc -w)" = 2 ] || fail "$backend: not one show per monitor: $SHOWS"
+  [ "$(pixel 960 240)" = "srgb(255,0,0)" ] || fail "$backend: the shows did not draw"
+  KILLED=$(now_ms)
+  kill -9 "$SUPERVISOR"
+  LEFT=$SHOWS
+  while [ $(($(now_ms) - KILLED)) -lt 1000 ]; do
+    LEFT=""
+    for show in $SHOWS; do gone "$show" || LEFT="$LEFT $show"; done
+    [ -z "$LEFT" ] && break
+    pause
+  done
+  ENDED=$(now_ms)
+  wait "$SUPERVISOR" 2>/dev/null
+  [ -z "$LEFT" ] || fail "$backend: shows$LEFT still running 1 s after their supervisor was killed"
+  echo "$backend: both shows gone $((ENDED - KILLED)) ms after the supervisor's kill"
+done
 echo "PASS"

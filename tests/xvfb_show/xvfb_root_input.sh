@@ -38,7 +38,7 @@ fail() { echo "FAIL [$WHERE]: $*"; FAILED=1; }
 start_server() {  # name, command...
   local file=$WORK/$1.display
   shift
-  "$@" -displayfd 3 3>"$file" >"$WORK/server.log" 2>&1 &
+  "$@" -noreset -displayfd 3 3>"$file" >"$WORK/server.log" 2>&1 &
   SERVERS+=($!)
   for _ in $(seq 200); do [ -s "$file" ] && break; sleep 0.1; done
   [ -s "$file" ] || return 1

@@ -20,8 +20,9 @@ mkdir -p "$PIVORA_HOME" "$WORK/pictures" "$WORK/run"
 printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=30\r\n' "$WORK/pictures" >"$PIVORA_HOME/Pivora.INI"
 cd "$WORK/run"
 
-Xvfb :91 -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB=$!
+. "$(dirname "$(readlink -f "$0")")/../support/x_server.sh"
+start_x_server "$WORK/xvfb.log" Xvfb -screen 0 800x600x24 -nolisten tcp
+XVFB=$X_SERVER_PID
 SAVER=""
 STARTED=()  # every saver started, so a failed step cannot leave one running
 cleanup() {
@@ -31,9 +32,9 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-export DISPLAY=:91
+export DISPLAY=$X_SERVER_DISPLAY
 for _ in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb :91 did not start"; exit 77; }
+xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start: $(cat "$WORK/xvfb.log")"; exit 77; }
 
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `pivora /s` over the sample pictures with DelayTime 1 on its own Xvfb :93:
+# `pivora /s` over the sample pictures with DelayTime 1 on its own Xvfb:
 # screenshots taken a few seconds apart differ, and a mouse move of 30
 # pixels ends the show with status 0. Exit 77 (skip) without the tools.
 set -u
@@ -23,8 +23,9 @@ printf '[Pivora]\r\nRootDirectory=samples\r\nDelayTime=1\r\nAutoScale=1\r\n' >"$
 printf 'PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n' >"$PIVORA_HOME/REG.DAT"
 cd "$WORK/run"
 
-Xvfb :93 -screen 0 640x480x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB=$!
+. "$(dirname "$(readlink -f "$0")")/../support/x_server.sh"
+start_x_server "$WORK/xvfb.log" Xvfb -screen 0 640x480x24 -nolisten tcp
+XVFB=$X_SERVER_PID
 SAVER=""
 cleanup() {
   [ -n "$SAVER" ] && kill "$SAVER" 2>/dev/null
@@ -33,9 +34,9 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-export DISPLAY=:93
+export DISPLAY=$X_SERVER_DISPLAY
 for _ in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb :93 did not start"; exit 77; }
+xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start: $(cat "$WORK/xvfb.log")"; exit 77; }
 
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,12 +75,19 @@ int RunOnEachMonitor(const std::vector<RECT>& monitors, int (*run)(const RECT& a
   action.sa_handler = &OnSignal;
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
   std::fflush(nullptr);
+  const pid_t supervisor = getpid();
   for (const RECT& area : monitors) {
     const pid_t pid = fork();
     if (pid == 0) {
       struct sigaction plain{};
       plain.sa_handler = SIG_DFL;
       for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &plain, nullptr);
+      // A supervisor killed outright cannot pass anything on: the kernel
+      // ends the show with it, at once (an orderly end takes tens of
+      // milliseconds, mostly the place record's sync; the last one written
+      // stays). One that died before the request took is seen by the
+      // changed parent.
+      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != supervisor) _exit(1);
       const int status = run(area);
       std::fflush(nullptr);
       _exit(status);

@@ -18,6 +18,7 @@ std::string AreaName(const RECT& area);
 
 // Runs run(area) in one child process per monitor and waits. When the first
 // child ends, the others are told to end (SIGTERM); a SIGTERM, SIGINT, SIGHUP
-// or SIGQUIT to this process is passed on to them all. Answers the exit
-// status of the first child to end.
+// or SIGQUIT to this process is passed on to them all, and a supervisor
+// killed outright (SIGKILL) takes them with it. Answers the
+// exit status of the first child to end.
 int RunOnEachMonitor(const std::vector<RECT>& monitors, int (*run)(const RECT& area));

@@ -1,0 +1,172 @@
+// The decoding bound of every reader: small files that declare a huge picture
+// (whose few bytes would expand to gigabytes of rows) show the placeholder
+// with a line on stderr before any row is decoded; a file that declares a
+// real photo of 200 megapixels at 16 bits is taken at its size.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decode/decode.h"
+#include "decode/decode_bound.h"
+#include "jpeg_fixtures.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint32_t v, bool big) {
+  b.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
+  b.push_back(static_cast<uint8_t>(big ? v : v >> 8));
+}
+void Put32(Bytes& b, uint32_t v, bool big) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (big ? 24 - 8 * i : 8 * i)));
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void PngChunk(Bytes& png, const char* type, const Bytes& data) {
+  Put32(png, static_cast<uint32_t>(data.size()), true);
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  Put32(png, Crc32(png.data() + start, png.size() - start), true);
+}
+
+// A PNG that declares the size and holds the start of its first row only: a
+// zlib stream of one stored block of zero bytes.
+Bytes Png(uint32_t width, uint32_t height, int depth, int colourType, bool interlaced) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  Put32(ihdr, width, true);
+  Put32(ihdr, height, true);
+  ihdr.insert(ihdr.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(colourType), 0, 0,
+                           static_cast<uint8_t>(interlaced ? 1 : 0)});
+  PngChunk(png, "IHDR", ihdr);
+  const Bytes zeros(64, 0);
+  Bytes idat = {0x78, 0x01, 0x01};  // zlib header, a final stored block
+  Put16(idat, static_cast<uint32_t>(zeros.size()), false);
+  Put16(idat, static_cast<uint32_t>(~zeros.size() & 0xFFFF), false);
+  idat.insert(idat.end(), zeros.begin(), zeros.end());
+  Put32(idat, (static_cast<uint32_t>(zeros.size()) << 16) | 1, true);  // Adler-32 of the zeros
+  PngChunk(png, "IDAT", idat);
+  PngChunk(png, "IEND", {});
+  return png;
+}
+
+// A BMP with the 40-byte header; run-length ones hold a single end of bitmap,
+// plain ones no rows at all.
+Bytes Bmp(int32_t width, int32_t height, int bits, int compression) {
+  const int colours = bits <= 8 ? 1 << bits : 0;
+  const uint32_t offset = 14 + 40 + 4 * colours;
+  Bytes bmp = {'B', 'M'};
+  Put32(bmp, offset + 2, false);
+  Put32(bmp, 0, false);
+  Put32(bmp, offset, false);
+  Put32(bmp, 40, false);
+  Put32(bmp, static_cast<uint32_t>(width), false);
+  Put32(bmp, static_cast<uint32_t>(height), false);
+  Put16(bmp, 1, false);
+  Put16(bmp, static_cast<uint32_t>(bits), false);
+  Put32(bmp, static_cast<uint32_t>(compression), false);
+  for (int i = 0; i < 5; ++i) Put32(bmp, 0, false);
+  for (int i = 0; i < colours; ++i) Put32(bmp, i == 0 ? 0x00FFFFFF : 0, false);
+  bmp.insert(bmp.end(), {0, 1});
+  return bmp;
+}
+
+// A GIF whose screen and image have the size, with an empty image.
+Bytes Gif(uint16_t width, uint16_t height) {
+  Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+  Put16(gif, width, false);
+  Put16(gif, height, false);
+  gif.insert(gif.end(), {0x80, 0, 0, 255, 255, 255, 0, 0, 0, 0x2C});
+  Put32(gif, 0, false);
+  Put16(gif, width, false);
+  Put16(gif, height, false);
+  gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+  return gif;
+}
+
+// A small JPEG made by the library, its frame header then made to declare the size.
+Bytes Jpeg(int width, int height, bool progressive) {
+  JpegRecipe recipe;
+  recipe.width = 16;
+  recipe.height = 16;
+  recipe.progressive = progressive;
+  Bytes jpeg = MakeJpeg(recipe);
+  for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || (jpeg[i + 1] != 0xC0 && jpeg[i + 1] != 0xC2)) continue;
+    jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+    jpeg[i + 6] = static_cast<uint8_t>(height);
+    jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+    jpeg[i + 8] = static_cast<uint8_t>(width);
+    return jpeg;
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
+struct BoundCase {
+  const char* name;
+  const char* file;
+  Bytes bytes;
+  bool refused;  // else taken at its declared width
+  int width;
+};
+
+class DecodeBound : public JpegTest {};
+
+TEST_F(DecodeBound, HugeDeclaredPicturesShowThePlaceholderAtOnce) {
+  const BoundCase cases[] = {
+      {"PNG 16-bit RGBA interlaced", "HUGE16.PNG", Png(32767, 32767, 16, 6, true), true, 0},
+      {"PNG 8-bit RGB", "HUGE8.PNG", Png(32767, 32767, 8, 2, false), true, 0},
+      {"PNG 8-bit grey", "GREY.PNG", Png(32767, 32767, 8, 0, false), true, 0},
+      {"JPEG baseline", "BASE.JPG", Jpeg(32767, 32767, false), true, 0},
+      {"JPEG progressive", "PROG.JPG", Jpeg(32767, 32767, true), true, 0},
+      {"BMP RLE8", "RLE8.BMP", Bmp(32767, 32767, 8, 1), true, 0},
+      {"BMP RLE4", "RLE4.BMP", Bmp(32767, 32767, 4, 2), true, 0},
+      {"GIF", "HUGE.GIF", Gif(32767, 32767), true, 0},
+      // 200 megapixels (16384 x 12208) at 16 bits a channel, with alpha.
+      {"PNG photo 16-bit RGBA interlaced", "PHOTO16.PNG", Png(16384, 12208, 16, 6, true), false, 16384},
+      {"BMP photo 24-bit", "PHOTO24.BMP", Bmp(16384, 12208, 24, 0), false, 16384},
+  };
+  Settings settings = TrueColourSettings();
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = root + "/" + c.file;
+    WriteBytes(path, c.bytes);
+    ::testing::internal::CaptureStderr();
+    DecodePicture(("C:" + path).c_str(), store, nullptr, &settings);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (c.refused) {
+      EXPECT_NE(said.find(c.file), std::string::npos) << said;
+      EXPECT_NE(said.find("not shown"), std::string::npos) << said;
+      // The placeholder: 64 x 48, white.
+      EXPECT_EQ(store->width, 64);
+      EXPECT_EQ(store->height, 48);
+      EXPECT_EQ(store->palette.entries[store->rows[0][0]].red, 255);
+    } else {
+      EXPECT_EQ(said.find("not shown"), std::string::npos) << said;
+      // At its size, sub-sampled to the store's memory.
+      const int step = store->SubSample;
+      ASSERT_GT(step, 0);
+      EXPECT_EQ(store->width, (c.width + step - 1) / step);
+    }
+  }
+}
+
+TEST(DecodedBytes, SaturatesInsteadOfWrapping) {
+  EXPECT_EQ(DecodedBytes(12208, 16384 * 4), 800'063'488u);
+  EXPECT_EQ(DecodedBytes(1ull << 40, 1ull << 30), UINT64_MAX);
+  EXPECT_EQ(DecodedBytes(1ull << 31, 1ull << 31, 1ull << 3), UINT64_MAX);
+  EXPECT_TRUE(DecodeWithinBound(kMaxDecodedBytes));
+}
+
+}  // namespace
