@@ -31,6 +31,10 @@ const char kLauncherUsage[] =
     "  --comments, --no-comments   picture comments drawn over the top left or not\n"
     "  --white-border, --black-border  colour around the picture\n"
     "  --resume, --no-resume       continue after the picture shown last or not\n"
+    "  --exclude=PATTERNS          leave out files and folders whose names match\n"
+    "                              (';' between shell patterns), this run only\n"
+    "  --exclude-defaults, --no-exclude-defaults  leave out NAS thumbnail and\n"
+    "                              recycle folders (the default) or walk them\n"
     "  --version                   the program's version\n"
     "  --help                      this text\n";
 
@@ -97,6 +101,7 @@ constexpr SettingSwitch kSettingSwitches[] = {
     {"--comments", "ShowComments", "1"},  {"--no-comments", "ShowComments", "0"},
     {"--white-border", "WhiteBorder", "1"}, {"--black-border", "WhiteBorder", "0"},
     {"--resume", "ResumeShow", "1"},      {"--no-resume", "ResumeShow", "0"},
+    {"--exclude-defaults", "ExcludeDefaults", "1"}, {"--no-exclude-defaults", "ExcludeDefaults", "0"},
 };
 
 bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {
@@ -132,6 +137,10 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
   if (name == "--delay") {
     if (!ParseNumber(value, 0, 30, &n)) return false;
     options->settings.emplace_back("DelayTime", std::to_string(n));
+    return true;
+  }
+  if (name == "--exclude") {
+    options->settings.emplace_back("Exclude", value);
     return true;
   }
   if (name == "--root-directory") {

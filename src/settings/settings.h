@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct Settings {
   int16_t PaletteDisplay;  // never read or written
@@ -46,6 +47,8 @@ struct SaverOptions {
   int16_t EnableRND;
   int32_t DelayTime;  // 0..30 seconds
   int16_t EnablePNG;
+  int16_t ExcludeDefaults = 1;  // leave NAS thumbnail and recycle folders out
+  std::string Exclude;          // ';'-separated name patterns the walk leaves out
 };
 
 extern Settings gSettings;
@@ -64,6 +67,7 @@ inline constexpr SaverOptionSwitch kSaverOptionSwitches[] = {
     {"EnableBMP", &SaverOptions::EnableBMP, 1},
     {"EnableRND", &SaverOptions::EnableRND, 0},
     {"EnablePNG", &SaverOptions::EnablePNG, 1},
+    {"ExcludeDefaults", &SaverOptions::ExcludeDefaults, 1},
 };
 const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field);
 inline constexpr int32_t kDefaultDelayTime = 3;
@@ -73,5 +77,5 @@ int32_t ClampDelayTime(long seconds);
 void LoadSettings(const char* applicationName, Settings* settings);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
-// Reads EnableJPG, EnableGIF, EnableBMP, EnableRND, DelayTime (clamped) and EnablePNG.
+// Reads the switches of the table, DelayTime (clamped) and Exclude.
 void ReadSaverOptions(SaverOptions* options);

@@ -122,12 +122,16 @@ void SetFitTarget(HWND window) {
                                  side(client.bottom - client.top + 1), s.Rotate};
 }
 
-void DecodeNext(HWND window) {
-  SetFitTarget(window);
-  DecodePicture(gPictureList.Next(), gPictureStore, window, &gSettings);
-}
-
 }  // namespace
+
+// False while the walk has yet to find a picture to decode.
+bool SaverWindow::DecodeNext() {
+  const char* path = Feed.NextPicture();
+  if (!path) return false;
+  SetFitTarget(HWindow);
+  DecodePicture(path, gPictureStore, HWindow, &gSettings);
+  return true;
+}
 
 void SetShowDcSourceForTesting(HDC (*source)(HWND)) { dcSource = source; }
 
@@ -146,9 +150,9 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) :
   ReadSaverOptions(&gSaverOptions);
   RootFolder = ShowRootFolder();
   BeginShowPlace(RootFolder.c_str());
-  gPictureList.ScanDirectory(HWindow, 5, RootFolder.c_str());
-  ResumeShowPlace(&gPictureList);
-  if (gPictureList.Count() == 0) std::fprintf(stderr, "pivora: no pictures in %s\n", RootFolder.c_str());
+  Feed.Start(HWindow, RootFolder);
+  if (Feed.Take() && gPictureList.Count() == 0)
+    std::fprintf(stderr, "pivora: no pictures in %s\n", RootFolder.c_str());
   resized = false;
   OnMessage(WM_SIZE, &SaverWindow::WMSize);
 }
@@ -168,23 +172,39 @@ void SaverWindow::ShowTick() {
   // Without a store or mapper (no memory at start-up) the screen stays as it
   // is; input still ends the saver.
   if (!gPictureStore || !gDisplayMapper) return;
+  Feed.Take();
   if (resized && LastShownTime != 0) {  // decode the shown picture again, for the new size
-    gPictureList.current = ShownPicture() - 1;
+    redecode_ = true;
     LastShownTime = 0;
   }
   resized = false;
   if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
-  if (LastShownTime == 0) DecodeNext(HWindow);
+  if (redecode_) {
+    if (!waiting_) Feed.PutBack();  // the picture decoded ahead comes after it
+    gPictureList.current = ShownPicture();
+    SetFitTarget(HWindow);
+    DecodePicture(shownPath_.c_str(), gPictureStore, HWindow, &gSettings);
+    redecode_ = waiting_ = false;
+  } else if (LastShownTime == 0 || waiting_) {
+    waiting_ = !DecodeNext();
+    if (waiting_) return;  // nothing found yet: the walk goes on
+  }
   NoteShownPicture(gPictureList.current);
+  shownPath_ = Feed.LastPath();
   if (HDC dc = WindowDc(HWindow)) DrawPicture(dc);
   LastShownTime = CurrentTimeSeconds();
-  DecodeNext(HWindow);
+  waiting_ = !DecodeNext();
 }
 
+SaverWindow::~SaverWindow() { Feed.Stop(); }
+
 // A picture is on the screen and the next one waits for the delay to pass;
-// a new size has the tick act at once.
+// a new size has the tick act at once. While the walk has nothing to show,
+// the worker's hand-over ends the wait.
 int32_t SaverWindow::DueSecond() {
-  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized) return 0;
+  if (!gPictureStore || !gDisplayMapper || resized) return 0;
+  if ((LastShownTime == 0 || waiting_) && !redecode_ && !Feed.Ready()) return CurrentTimeSeconds() + 1;
+  if (LastShownTime == 0) return 0;
   return LastShownTime + gSaverOptions.DelayTime;
 }
 
@@ -220,7 +240,7 @@ void SaverWindow::DrawPicture(HDC dc) {
     if ((y & 7) == 0 && InputWatch::Poll(HWindow)) break;
   }
   if (s.ShowComments) DrawCommentOverlay(dc);
-  if (gPictureList.Count() == 0) DrawEmptyListLine(dc, RootFolder, client, out);
+  if (gPictureList.Count() == 0 && Feed.Take()) DrawEmptyListLine(dc, RootFolder, client, out);
   FreeRowTarget(target);
   ReleaseDC(HWindow, dc);
 }

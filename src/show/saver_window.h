@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/saver_shell.h"
+#include "show/picture_feed.h"
 
 // Seconds of the clock at which the latest tick finished drawing; 0 until
 // the first tick has drawn.
@@ -15,6 +16,7 @@ extern int32_t LastShownTime;
 class SaverWindow : public SaverShellWindow {
  public:
   SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE module = nullptr);
+  ~SaverWindow() override;
 
   void GetWindowClass(WNDCLASS& windowClass) override;
   void ShowTick() override;
@@ -25,6 +27,13 @@ class SaverWindow : public SaverShellWindow {
   LRESULT WMSize(WPARAM wParam, LPARAM lParam);
 
   std::string RootFolder;  // where the walk started
+  PictureFeed Feed;        // the walk beside the show
+
+ private:
+  bool DecodeNext();
+  bool waiting_ = false;   // the walk had no picture for the last decode
+  bool redecode_ = false;  // the shown picture is wanted again (new size)
+  std::string shownPath_;
 };
 
 // The folder the show walks: RootDirectory, or when that is empty or missing
