@@ -48,7 +48,7 @@ struct SaverOptions {
   int32_t DelayTime;  // 0..30 seconds
   int16_t EnablePNG;
   int16_t ExcludeDefaults = 1;  // leave NAS thumbnail and recycle folders out
-  std::string Exclude;          // ';'-separated name patterns the walk leaves out
+  std::string Exclude = "";     // ';'-separated name patterns the walk leaves out
 };
 
 extern Settings gSettings;

@@ -40,6 +40,14 @@ namespace {
 constexpr auto kHeadStart = std::chrono::milliseconds(250);
 constexpr uint32_t kHeadStartFolders = 64;
 
+struct TestHold {
+  std::mutex lock;
+  std::condition_variable changed;
+  uint32_t after = 0;
+  bool ignoreStop = false;
+};
+TestHold testHold;
+
 class FeedSink : public WalkSink {
  public:
   explicit FeedSink(WalkSlot* slot) : slot_(slot) {}
@@ -53,7 +61,11 @@ class FeedSink : public WalkSink {
   }
   void FolderDone() override {
     ++folders_;
-    if (!batch_.empty() || slot_->hungry.load(std::memory_order_relaxed)) HandOver(false);
+    if (!batch_.empty() || slot_->hungry.load(std::memory_order_relaxed) || testHold.after) HandOver(false);
+    std::unique_lock<std::mutex> hold(testHold.lock);
+    testHold.changed.wait(hold, [this] {
+      return testHold.after == 0 || folders_ < testHold.after || (slot_->stop && !testHold.ignoreStop);
+    });
   }
   void HandOver(bool done) {
     {
@@ -136,9 +148,22 @@ void PictureFeed::Start(HWND window, const std::string& root) {
   }
 }
 
+void HoldWalkForTesting(int folders, bool ignoreStop) {
+  {
+    std::lock_guard<std::mutex> hold(testHold.lock);
+    testHold.after = static_cast<uint32_t>(folders);
+    testHold.ignoreStop = ignoreStop;
+  }
+  testHold.changed.notify_all();
+}
+
 void PictureFeed::Stop() {
   if (!worker_.joinable()) return;
   slot_->stop = true;
+  {
+    std::lock_guard<std::mutex> hold(testHold.lock);  // a held walk sees the stop
+  }
+  testHold.changed.notify_all();
   bool finished = false;
   {
     std::unique_lock<std::mutex> hold(slot_->lock);

@@ -16,6 +16,11 @@
 
 struct WalkSlot;
 
+// Tests hold the walk once it has handed over this many folders, until they
+// call it again with 0. A hold that ignores the stop request stands for a
+// folder read that never comes back.
+void HoldWalkForTesting(int folders, bool ignoreStop = false);
+
 class PictureFeed {
  public:
   PictureFeed() = default;
