@@ -159,9 +159,10 @@ void BeginShowPlace(const char* root) {
 namespace {
 
 // The kept next picture where the record says, else wherever it now stands.
+// -1 when an unfinished record's picture is not in the list.
 int IndexOfNext(const PictureList& list, const ShowPlace& place) {
-  const int guess = (place.shown + 1) % list.Count();
-  if (place.next.empty() || list.entries[static_cast<size_t>(guess)] == place.next) return guess;
+  const int guess = place.count == 0 ? -1 : (place.shown + 1) % list.Count();
+  if (guess >= 0 && (place.next.empty() || list.entries[static_cast<size_t>(guess)] == place.next)) return guess;
   std::string path;
   for (int i = 0; i < list.Count(); ++i) {
     list.entries.PathOf(static_cast<size_t>(i), &path);
@@ -176,8 +177,15 @@ int ResumeShowPlace(PictureList* list) {
   if (!state.enabled) return -1;
   state.current.count = list->Count();
   state.current.fingerprint = PictureListFingerprint(list->entries);
-  if (!state.loaded || state.previous.count == 0 || !SameList(state.previous, state.current)) return -1;
-  const int next = IndexOfNext(*list, state.previous);
+  const ShowPlace& p = state.previous;
+  // A record made before its walk ended cannot be matched; its next picture
+  // still says where the show goes on.
+  const bool unfinished = p.count == 0;
+  if (!state.loaded || list->Count() == 0) return -1;
+  if (unfinished ? p.root != state.current.root || p.random != state.current.random : !SameList(p, state.current))
+    return -1;
+  const int next = IndexOfNext(*list, p);
+  if (next < 0) return -1;
   list->current = next - 1;
   return next;
 }
