@@ -130,22 +130,30 @@ void PictureFeed::Start(HWND window, const std::string& root) {
   const auto begin = std::chrono::steady_clock::now();
   for (;;) {
     if (Take()) return;
-    const auto spent = std::chrono::steady_clock::now() - begin;
-    uint32_t folders = 0;
-    {
-      std::lock_guard<std::mutex> hold(slot_->lock);
-      folders = slot_->folders;
-    }
-    if (spent >= kHeadStart || (gPictureList.Count() > 0 && folders >= kHeadStartFolders)) return;
-    if (InputWatch::Poll(window)) {  // the show ends with what was found
-      Stop();
-      Take();
-      return;
-    }
-    slot_->hungry = true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kHeadStart - spent).count();
-    WaitMessageTimeout(static_cast<int>(std::max<long long>(1, left)));
+    if (HeadStartOver(window, begin)) break;
   }
+  // The walk goes on beside the show: a kept place's picture can show first.
+  kept_ = KeptPicture();
+  if (!KeptStillThere()) kept_.clear();
+}
+
+bool PictureFeed::HeadStartOver(HWND window, std::chrono::steady_clock::time_point begin) {
+  const auto spent = std::chrono::steady_clock::now() - begin;
+  uint32_t folders = 0;
+  {
+    std::lock_guard<std::mutex> hold(slot_->lock);
+    folders = slot_->folders;
+  }
+  if (spent >= kHeadStart || (gPictureList.Count() > 0 && folders >= kHeadStartFolders)) return true;
+  if (InputWatch::Poll(window)) {  // the show ends with what was found
+    Stop();
+    Take();
+    return true;
+  }
+  slot_->hungry = true;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kHeadStart - spent).count();
+  WaitMessageTimeout(static_cast<int>(std::max<long long>(1, left)));
+  return false;
 }
 
 void HoldWalkForTesting(int folders, bool ignoreStop) {
@@ -262,7 +270,7 @@ bool PictureFeed::KeptStillThere() const {
 bool PictureFeed::Ready() {
   Take();
   if (putBack_ || complete_) return true;
-  if (!started_ && !KeptPicture().empty()) return true;
+  if (!started_ && !kept_.empty()) return true;
   if (random_) return unpicked_ > 0;
   return !keptPending_ && gPictureList.current + 1 < gPictureList.Count();
 }
@@ -274,15 +282,11 @@ const char* PictureFeed::NextPicture() {
     gPictureList.current = lastIndex_;
     return lastPath_.c_str();
   }
-  if (!started_ && !complete_) {
-    kept_ = KeptPicture();
-    if (!kept_.empty() && KeptStillThere()) {
-      keptPending_ = true;
-      LocateKept(0);
-      if (random_) gPictureList.current = keptIndex_;
-      return Hand(keptIndex_, kept_);
-    }
-    kept_.clear();
+  if (!started_ && !complete_ && !kept_.empty()) {
+    keptPending_ = true;
+    LocateKept(0);
+    if (random_) gPictureList.current = keptIndex_;
+    return Hand(keptIndex_, kept_);
   }
   if (complete_) return HandIndex(gPictureList.current + 1);
   if (!random_) {

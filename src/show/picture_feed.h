@@ -7,6 +7,7 @@
 // were shown. A kept place shows its picture first, before the walk ends.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,6 +49,8 @@ class PictureFeed {
   const std::string& LastPath() const { return lastPath_; }
 
  private:
+  // One pass of the head start's wait; true once it is over.
+  bool HeadStartOver(HWND window, std::chrono::steady_clock::time_point begin);
   const char* Hand(int index, const std::string& path);
   const char* HandIndex(int index);
   const char* Wait();
