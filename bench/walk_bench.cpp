@@ -42,8 +42,8 @@ const fs::path& Tree(int files) {
     const fs::path dir = r / Name("y", n / 100 / months) / Name("m", n / 100 % months);
     if (n % 100 == 0) fs::create_directories(dir);
     const fs::path source = r / Name("source", n / 50000);
-    if (n % 50000 == 0) std::ofstream(source.string() + ".jpg") << "x";
-    fs::create_hard_link(source.string() + ".jpg", dir / (Name("pic", n % 100) + ".jpg"));
+    if (n % 50000 == 0) std::ofstream(source.string() + ".dat") << "x";
+    fs::create_hard_link(source.string() + ".dat", dir / (Name("pic", n % 100) + ".jpg"));
   }
   return r;
 }
@@ -71,7 +71,7 @@ void WalkBeside(benchmark::State& state) {
   for (auto _ : state) {
     PictureFeed feed;
     feed.Start(nullptr, root);
-    while (!feed.Take()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (!feed.Take()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ExpectAll(state);
   }
   state.counters["list_MB"] = static_cast<double>(gPictureList.entries.Bytes()) / 1e6;
