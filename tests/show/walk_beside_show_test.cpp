@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "settings/run_settings.h"
 #include "show/picture_feed.h"
 #include "show/show_place.h"
 #include "show_fixture.h"
@@ -192,6 +193,33 @@ TEST_F(WalkBesideShowTest, InputEndsTheShowWhileTheWalkIsHeld) {
   EXPECT_EQ(w->HWindow, nullptr) << "the key did not close the window";
   delete w;  // returns although the worker is stuck
   HoldWalkForTesting(0);
+}
+
+// Exclude and ExcludeDefaults as the show reads them, from the INI file and
+// from the launcher's setting for one run.
+TEST_F(WalkBesideShowTest, ShowLeavesOutWhatTheSettingsName) {
+  std::filesystem::create_directories(pictures / "@eaDir");
+  WriteSolidBmp(pictures / "@eaDir" / "thumb.bmp", 4, 4, 1, 2, 3);
+  const struct {
+    const char* name;
+    const char* lines;
+    const char* runExclude;  // null: none
+    int count;
+  } cases[] = {
+      {"defaults", "", nullptr, 8},
+      {"defaults off", "ExcludeDefaults=0\r\n", nullptr, 9},
+      {"file patterns", "Exclude=P0.BMP ; f3\r\n", nullptr, 3},
+      {"for one run", "Exclude=f3\r\n", "f1;f2", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearRunSettings();
+    if (c.runExclude) SetRunSetting("Exclude", c.runExclude);
+    WriteIni(std::string("EnableRND=0\r\nResumeShow=0\r\n") + c.lines);
+    SaverWindow w(nullptr, "Pivora");
+    EXPECT_EQ(gPictureList.Count(), c.count);
+  }
+  ClearRunSettings();
 }
 
 }  // namespace
