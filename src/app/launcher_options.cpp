@@ -39,6 +39,10 @@ const char kLauncherUsage[] =
     "  --transition-time=MS        0 to 5000 milliseconds of a fade\n"
     "  --caption=0|1|2|3           none, date taken, file name, or both and the folder\n"
     "  --background=0|1            border colour, or the picture blurred behind it\n"
+    "  --exclude=PATTERNS          leave out files and folders whose names match\n"
+    "                              (';' between shell patterns), this run only\n"
+    "  --exclude-defaults, --no-exclude-defaults  leave out NAS thumbnail and\n"
+    "                              recycle folders (the default) or walk them\n"
     "  -v, --version               the program's version\n"
     "  -h, -help, --help           this text\n";
 
@@ -106,6 +110,7 @@ constexpr SettingSwitch kSettingSwitches[] = {
     {"--white-border", "WhiteBorder", "1"}, {"--black-border", "WhiteBorder", "0"},
     {"--resume", "ResumeShow", "1"},      {"--no-resume", "ResumeShow", "0"},
     {"--full-resolution", "FullResolution", "1"}, {"--no-full-resolution", "FullResolution", "0"},
+    {"--exclude-defaults", "ExcludeDefaults", "1"}, {"--no-exclude-defaults", "ExcludeDefaults", "0"},
 };
 
 bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {
@@ -170,6 +175,10 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->settings.emplace_back(s.key, std::to_string(n));
     return true;
   }
+  if (name == "--exclude") {
+    options->settings.emplace_back("Exclude", value);
+    return true;
+  }
   if (name == "--root-directory") {
     // The value passes through the settings' 80-byte buffers.
     if (value.empty() || value.size() > 79) return false;
@@ -183,7 +192,7 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
 // single-dash "-window-id" too, as saver hosts write it.
 constexpr const char* kValueOptions[] = {"--backend",     "--depth",       "--size",     "--frames",
                                          "--quit-after",  "--free-memory", "--delay",    "--root-directory",
-                                         "--window-id",   "-window-id",    "--fade-clock"};
+                                         "--window-id",   "-window-id",    "--fade-clock",  "--exclude"};
 
 const char* ValueOptionOf(const std::string& name) {
   for (const char* option : kValueOptions)

@@ -12,6 +12,7 @@
 #include "platform/windows.h"
 #include "settings/import_and_register.h"
 #include "settings/profile_store.h"
+#include "settings/run_settings.h"
 
 Settings gSettings;
 SaverOptions gSaverOptions;
@@ -157,4 +158,9 @@ void ReadSaverOptions(SaverOptions* options) {
   options->Background = within(options->Background, kBackgroundBlurred);
   options->TransitionTime =
       ClampTransitionTime(ProfileStore::ReadLong("TransitionTime", kDefaultTransitionTime, IniFile));
+  // A list of patterns may be longer than the profile store's 80-byte values.
+  char exclude[1024];
+  const char* given = RunSetting("Exclude");
+  if (!given) GetPrivateProfileString(gApplicationName, "Exclude", "", exclude, sizeof exclude, gIniFileName);
+  options->Exclude = given ? given : exclude;
 }

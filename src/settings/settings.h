@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct Settings {
   int16_t PaletteDisplay;  // never read or written
@@ -51,6 +52,8 @@ struct SaverOptions {
   int32_t TransitionTime = 1000;  // milliseconds, 0..5000
   int16_t Caption = 0;            // kCaption...
   int16_t Background = 0;         // kBackground...
+  int16_t ExcludeDefaults = 1;  // leave NAS thumbnail and recycle folders out
+  std::string Exclude = "";     // ';'-separated name patterns the walk leaves out
 };
 
 // Ken Burns: a cross-fade, then a slow zoom and pan while the picture shows.
@@ -80,6 +83,7 @@ inline constexpr SaverOptionSwitch kSaverOptionSwitches[] = {
     {"Transition", &SaverOptions::Transition, kTransitionNone},
     {"Caption", &SaverOptions::Caption, kCaptionNone},
     {"Background", &SaverOptions::Background, kBackgroundBorder},
+    {"ExcludeDefaults", &SaverOptions::ExcludeDefaults, 1},
 };
 const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field);
 inline constexpr int32_t kDefaultDelayTime = 3;
@@ -89,7 +93,7 @@ int32_t ClampDelayTime(long seconds);
 void LoadSettings(const char* applicationName, Settings* settings);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
-// Reads EnableJPG, EnableGIF, EnableBMP, EnableRND, DelayTime (clamped) and
-// EnablePNG; then Transition, TransitionTime, Caption and Background, each
-// outside its range read as its default (the time clamped).
+// Reads the switches of the table, DelayTime (clamped) and Exclude; of
+// Transition, TransitionTime, Caption and Background a value outside its
+// range is read as its default (the time clamped).
 void ReadSaverOptions(SaverOptions* options);

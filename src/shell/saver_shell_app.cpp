@@ -38,7 +38,10 @@ void SaverShellApp::IdleAction() {
   const int32_t due = ShowWnd->DueSecond();
   if (due == 0) return;
   const int wait = MillisecondsUntilSecond(due);
-  if (wait > 0 && !WaitMessageTimeout(wait) && MillisecondsUntilSecond(due) == 0) IdleCount = 100;
+  // A wait ended early by the show's own wake-up (its walk found pictures)
+  // has the next pass tick when the show can now act.
+  if (wait > 0 && !WaitMessageTimeout(wait) && (MillisecondsUntilSecond(due) == 0 || ShowWnd->DueSecond() == 0))
+    IdleCount = 100;
 }
 
 // A close request posted while the show window was still being built (the

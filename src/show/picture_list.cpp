@@ -1,35 +1,33 @@
 // The program-wide picture list: paths in show order with a wrapping current
 // position, filled by a recursive walk of the root tree that polls input
-// before every directory entry, enters each real folder once, and shuffles
-// after each directory when asked.
+// before every directory entry and shuffles after each directory when asked.
 #include "show/picture_list.h"
-
-#include <set>
-#include <utility>
 
 #include "platform/dos.h"
 #include "platform/system.h"
 #include "settings/settings.h"
 #include "shell/input_watch.h"
+#include "show/picture_walk.h"
 
 PictureList gPictureList;
 
 void PictureList::Add(const char* path) {
   if (entries.empty()) {
-    entries.emplace_back(path);
+    entries.push_back(path);
     current = 0;
     return;
   }
   if (current < 0 || current >= Count()) current = Count() - 1;  // never insert outside the array
   // During a walk the position is always the last entry, so this appends.
-  entries.emplace(entries.begin() + current + 1, path);
+  entries.Insert(static_cast<size_t>(current) + 1, path);
   ++current;
 }
 
 const char* PictureList::Current() {
   if (current >= Count()) current = 0;
-  if (current >= 0 && current < Count()) return entries[current].c_str();
-  return "";
+  if (current < 0 || current >= Count()) return "";
+  entries.PathOf(static_cast<size_t>(current), &path_);
+  return path_.c_str();
 }
 
 const char* PictureList::Next() {
@@ -37,7 +35,6 @@ const char* PictureList::Next() {
   return Current();
 }
 
-namespace {
 // ScaledRandom's 32-bit product and 15-bit draw only reach every index of a
 // list of up to 32768 entries; longer lists draw 30 bits.
 int ShuffleIndex(int count) {
@@ -45,12 +42,11 @@ int ShuffleIndex(int count) {
   int64_t r = (static_cast<int64_t>(NextRandom()) << 15) | NextRandom();
   return static_cast<int>((r * count) >> 30);
 }
-}  // namespace
 
 void PictureList::Shuffle() {
   int count = Count();
   if (count < 2) return;
-  for (int i = 0; i < count; ++i) std::swap(entries[i], entries[ShuffleIndex(count)]);
+  for (int i = 0; i < count; ++i) entries.Swap(static_cast<size_t>(i), static_cast<size_t>(ShuffleIndex(count)));
 }
 
 bool IsPictureName(const std::string& name) {
@@ -66,37 +62,34 @@ bool IsPictureName(const std::string& name) {
 
 namespace {
 
-// Each real folder is walked once: links to a folder already seen (on the
-// current path or elsewhere in the tree) are skipped, so links to "." or to a
-// parent cannot multiply the walk. Links to other folders are followed.
-void Walk(PictureList& list, HWND window, int budget, const std::string& prefix, std::set<FolderId>* seen) {
-  FolderId id;
-  if (GetFolderId((prefix.empty() ? "." : prefix).c_str(), &id) && !seen->insert(id).second) return;
-  DirectorySearch search;
-  FindEntry entry;
-  BOOL more = FindFirst((prefix + "*.*").c_str(), A_SUBDIR, &search, &entry);
-  while (more) {
-    if (InputWatch::Poll(window)) break;
-    bool isDir = (entry.attrib & A_SUBDIR) != 0 && entry.name != "." && entry.name != "..";
-    if (isDir && budget > 0) {
-      Walk(list, window, budget - 1, prefix + entry.name + "\\", seen);
-    } else if (IsPictureName(entry.name)) {
-      list.Add((prefix + entry.name).c_str());
-    }
-    more = FindNext(&search, &entry);
+// The list's own scan: input polled before every entry, the list shuffled
+// after each folder in random order.
+class ScanSink : public WalkSink {
+ public:
+  ScanSink(PictureList* list, HWND window) : list_(list), window_(window) {}
+  bool KeepGoing() override { return !InputWatch::Poll(window_); }
+  void Picture(uint32_t, const std::string& prefix, const std::string& name) override {
+    list_->Add((prefix + name).c_str());
   }
-  if (gSaverOptions.EnableRND) list.Shuffle();
-}
+  void FolderDone() override {
+    if (gSaverOptions.EnableRND) list_->Shuffle();
+  }
+
+ private:
+  PictureList* list_;
+  HWND window_;
+};
 
 }  // namespace
 
 void PictureList::ScanDirectory(HWND window, int budget, const char* directory) {
   const PathParts parts = SplitPath(directory);
-  std::set<FolderId> seen;
-  Walk(*this, window, budget, parts.drive + parts.dir, &seen);
+  ScanSink sink(this, window);
+  WalkPictureTree(parts.drive + parts.dir, budget, WalkRulesOf(gSaverOptions), &sink);
 }
 
 void PictureList::Clear() {
-  std::vector<std::string>().swap(entries);
+  entries.clear();
   current = 0;
+  std::string().swap(path_);
 }

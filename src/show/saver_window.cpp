@@ -149,25 +149,35 @@ void SetFitTarget(HWND window) {
                                  grown(client.bottom - client.top + 1), s.Rotate};
 }
 
-// A list of one picture: the file's stamp when it was last decoded, so that
-// it is decoded again only when it changes.
+// The stamp of the picture in the store when it was decoded: a list of one
+// picture decodes it again only when its file changes.
 FileStamp decodedStamp;
 
-FileStamp OnlyPictureStamp() {
+FileStamp StampOfPicture(const std::string& path) {
   FileStamp stamp;
-  StampOf(HostPath(gPictureList.entries[0].c_str()), &stamp);
+  StampOf(HostPath(path.c_str()), &stamp);
   return stamp;
 }
 
-void DecodeNext(HWND window) {
-  SetFitTarget(window);
-  if (gPictureList.Count() == 1) decodedStamp = OnlyPictureStamp();
-  const char* path = gPictureList.Next();
-  decodedPath = path ? path : "";
-  DecodePicture(path, gPictureStore, window, &gSettings);
+}  // namespace
+
+// False while the walk has yet to find a picture to decode.
+bool SaverWindow::DecodeNext() {
+  const char* path = Feed.NextPicture();
+  if (!path) return false;
+  Decode(path);
+  return true;
 }
 
-}  // namespace
+void SaverWindow::Decode(const std::string& path) {
+  SetFitTarget(HWindow);
+  decodedPath = path;
+  decodedStamp = StampOfPicture(path);
+  DecodePicture(path.c_str(), gPictureStore, HWindow, &gSettings);
+}
+
+// The walk is complete and found a single picture.
+bool SaverWindow::OnlyOnePicture() { return Feed.Take() && gPictureList.Count() == 1; }
 
 void SetShowDcSourceForTesting(HDC (*source)(HWND)) { dcSource = source; }
 
@@ -195,14 +205,15 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) :
   ReadSaverOptions(&gSaverOptions);
   RootFolder = ShowRootFolder();
   BeginShowPlace(RootFolder.c_str());
-  gPictureList.ScanDirectory(HWindow, 5, RootFolder.c_str());
-  ResumeShowPlace(&gPictureList);
-  if (gPictureList.Count() == 0) std::fprintf(stderr, "pivora: no pictures in %s\n", ShownFolder(RootFolder).c_str());
+  Feed.Start(HWindow, RootFolder);
+  if (Feed.Take() && gPictureList.Count() == 0)
+    std::fprintf(stderr, "pivora: no pictures in %s\n", ShownFolder(RootFolder).c_str());
   resized = false;
   OnMessage(WM_SIZE, &SaverWindow::WMSize);
 }
 
 SaverWindow::~SaverWindow() {
+  Feed.Stop();
   FreeFadeFrames();
   StopKenBurns();
 }
@@ -222,6 +233,7 @@ void SaverWindow::ShowTick() {
   // Without a store or mapper (no memory at start-up) the screen stays as it
   // is; input still ends the saver.
   if (!gPictureStore || !gDisplayMapper) return;
+  Feed.Take();
   if (FadeRunning()) {
     if (StepFade(HWindow, &WindowDc)) FinishPicture();
     return;
@@ -230,27 +242,39 @@ void SaverWindow::ShowTick() {
     StepKenBurns();
     return;
   }
-  if (resized) StopKenBurns();
+  if (resized && KenBurnsRunning()) {
+    StopKenBurns();
+    waiting_ = true;  // the store kept the moving picture: nothing was decoded ahead
+  }
   if (resized && LastShownTime != 0) {  // decode the shown picture again, for the new size
-    gPictureList.current = ShownPicture() - 1;
+    redecode_ = true;
     LastShownTime = 0;
   }
   resized = false;
   if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
   // One picture stays on the screen until its file changes.
-  if (gPictureList.Count() == 1 && LastShownTime != 0 && !KenBurnsRunning()) {
-    if (OnlyPictureStamp() == decodedStamp) {
+  if (LastShownTime != 0 && !redecode_ && !waiting_ && !KenBurnsRunning() && OnlyOnePicture()) {
+    if (StampOfPicture(decodedPath) == decodedStamp) {
       LastShownTime = CurrentTimeSeconds();
       return;
     }
-    DecodeNext(HWindow);
+    waiting_ = true;  // decoded again below
   }
   if (KenBurnsRunning()) {  // the store kept the moving picture; its time is up
     StopKenBurns();
-    DecodeNext(HWindow);
+    waiting_ = true;
   }
-  if (LastShownTime == 0) DecodeNext(HWindow);
+  if (redecode_) {
+    if (!waiting_) Feed.PutBack();  // the picture decoded ahead comes after it
+    gPictureList.current = ShownPicture();
+    Decode(shownPath_);
+    redecode_ = waiting_ = false;
+  } else if (LastShownTime == 0 || waiting_) {
+    waiting_ = !DecodeNext();
+    if (waiting_) return;  // nothing found yet: the walk goes on
+  }
   NoteShownPicture(gPictureList.current);
+  shownPath_ = Feed.LastPath();
   if (HDC dc = WindowDc(HWindow)) {
     if (HDC frame = FadeWanted(dc) ? BeginFade(dc) : nullptr) ShowFading(dc, frame);
     else DrawPicture(dc);
@@ -259,17 +283,16 @@ void SaverWindow::ShowTick() {
 }
 
 // The delay counts from the picture standing whole, so the fade's end.
-// A moving picture keeps the store for its frames: the next one is decoded
-// when its time is up.
+// A moving picture keeps the store for its frames, and a single picture
+// stays in it: the next one is decoded when its time is up.
 void SaverWindow::FinishPicture() {
   LastShownTime = CurrentTimeSeconds();
   HDC screen = GetDC(nullptr);
   const bool moving = screen && StartKenBurns(screen, shownArea, shownPicture, shownDirect,
                                                  gSaverOptions.DelayTime, decodedPath);
   if (screen) ReleaseDC(nullptr, screen);
-  if (!moving && gPictureList.Count() != 1) DecodeNext(HWindow);
+  if (!moving && !OnlyOnePicture()) waiting_ = !DecodeNext();
 }
-
 // One frame of the moving picture with the overlays drawn again over it.
 void SaverWindow::StepKenBurns() {
   HDC dc = WindowDc(HWindow);
@@ -299,12 +322,14 @@ int SaverWindow::FrameDueMilliseconds() {
 }
 
 // A picture is on the screen and the next one waits for the delay to pass;
-// a new size has the tick act at once.
+// a new size has the tick act at once. While the walk has nothing to show,
+// the worker's hand-over ends the wait.
 int32_t SaverWindow::DueSecond() {
-  if (!gPictureStore || !gDisplayMapper || LastShownTime == 0 || resized || FadeRunning() || KenBurnsRunning())
-    return 0;
+  if (!gPictureStore || !gDisplayMapper || resized || FadeRunning() || KenBurnsRunning()) return 0;
+  if ((LastShownTime == 0 || waiting_) && !redecode_ && !Feed.Ready()) return CurrentTimeSeconds() + 1;
+  if (LastShownTime == 0) return 0;
   // A single picture is only looked at for changes, at most once a second.
-  if (gPictureList.Count() == 1) return LastShownTime + std::max<int32_t>(gSaverOptions.DelayTime, 1);
+  if (OnlyOnePicture()) return LastShownTime + std::max<int32_t>(gSaverOptions.DelayTime, 1);
   return LastShownTime + gSaverOptions.DelayTime;
 }
 
@@ -352,7 +377,7 @@ void SaverWindow::DrawPicture(HDC dc, bool release) {
   shownArea = client;
   shownPicture = out;
   shownDirect = path == OutputPath::Direct;
-  if (gPictureList.Count() == 0) DrawEmptyListLine(dc, RootFolder, client, out);
+  if (gPictureList.Count() == 0 && Feed.Take()) DrawEmptyListLine(dc, RootFolder, client, out);
   FreeRowTarget(target);
   if (release) ReleaseDC(HWindow, dc);
 }

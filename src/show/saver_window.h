@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/saver_shell.h"
+#include "show/picture_feed.h"
 
 // Seconds of the clock at which the latest tick finished drawing; 0 until
 // the first tick has drawn.
@@ -27,13 +28,20 @@ class SaverWindow : public SaverShellWindow {
   LRESULT WMSize(WPARAM wParam, LPARAM lParam);
 
   std::string RootFolder;  // where the walk started
+  PictureFeed Feed;        // the walk beside the show
 
  private:
+  bool DecodeNext();
+  void Decode(const std::string& path);
+  bool OnlyOnePicture();
   void ShowFading(HDC dc, HDC frame);
   void FinishPicture();
   void StepKenBurns();
   void DrawOverlays(HDC dc, const RECT& client);
 
+  bool waiting_ = false;   // the walk had no picture for the last decode
+  bool redecode_ = false;  // the shown picture is wanted again (new size)
+  std::string shownPath_;
   // How the latest picture was drawn, for its moving frames.
   RECT shownArea{0, 0, 0, 0};
   RECT shownPicture{0, 0, 0, 0};

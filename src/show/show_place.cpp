@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "settings/profile_store.h"
 #include "settings/settings.h"
+#include "show/path_table.h"
 #include "show/picture_list.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct PlaceState {
   std::string slot;
   bool enabled = false;
   bool loaded = false;
+  bool drew = false;  // a picture was shown in this run
   ShowPlace previous;  // as read at the start
   ShowPlace current;   // this run's
 };
@@ -33,11 +35,14 @@ uint64_t Mix(uint64_t h) {  // a 64-bit finaliser, so sums of hashes stay spread
   return h ^ (h >> 33);
 }
 
-uint64_t HashText(const std::string& text) {
-  uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
-  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ULL;
-  return Mix(h);
+const uint64_t kFnvStart = 0xcbf29ce484222325ULL;
+
+uint64_t Fnv(uint64_t h, const char* text) {  // FNV-1a
+  for (; *text; ++text) h = (h ^ static_cast<unsigned char>(*text)) * 0x100000001b3ULL;
+  return h;
 }
+
+uint64_t HashText(const std::string& text) { return Mix(Fnv(kFnvStart, text.c_str())); }
 
 bool ParseUnsigned(const std::string& text, int base, uint64_t max, uint64_t* out) {
   if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
@@ -59,6 +64,7 @@ bool SetField(const std::string& name, const std::string& value, ShowPlace* plac
   else if (name == "fingerprint" && ParseUnsigned(value, 16, UINT64_MAX, &n)) place->fingerprint = n;
   else if (name == "seed" && ParseUnsigned(value, 10, UINT32_MAX, &n)) place->seed = static_cast<uint32_t>(n);
   else if (name == "shown" && ParseUnsigned(value, 10, INT32_MAX, &n)) place->shown = static_cast<int>(n);
+  else if (name == "next") place->next = value;
   else return false;
   return true;
 }
@@ -79,11 +85,11 @@ std::string FormatShowPlace(const ShowPlace& place) {
   char numbers[160];
   std::snprintf(numbers, sizeof numbers, "random=%d\ncount=%d\nfingerprint=%016" PRIx64 "\nseed=%" PRIu32 "\nshown=%d\n",
                 place.random ? 1 : 0, place.count, place.fingerprint, place.seed, place.shown);
-  return std::string(kMagic) + "\nroot=" + place.root + "\n" + numbers;
+  return std::string(kMagic) + "\nroot=" + place.root + "\n" + numbers + "next=" + place.next + "\n";
 }
 
 bool ParseShowPlace(const std::string& text, ShowPlace* place) {
-  const char* names[] = {"root", "random", "count", "fingerprint", "seed", "shown"};
+  const char* names[] = {"root", "random", "count", "fingerprint", "seed", "shown", "next"};
   const size_t fields = sizeof names / sizeof names[0];
   ShowPlace read;
   size_t start = 0, line = 0;
@@ -101,7 +107,9 @@ bool ParseShowPlace(const std::string& text, ShowPlace* place) {
         !SetField(row.substr(0, eq), row.substr(eq + 1), &read))
       return false;
   }
-  if (line != fields + 1 || read.shown >= read.count) return false;
+  // A record of a walk that had not ended (count 0) keeps only the next picture.
+  const bool unfinished = read.count == 0 && read.shown == 0 && !read.next.empty();
+  if (line != fields + 1 || (read.shown >= read.count && !unfinished)) return false;
   *place = read;
   return true;
 }
@@ -109,6 +117,16 @@ bool ParseShowPlace(const std::string& text, ShowPlace* place) {
 uint64_t PictureListFingerprint(const std::vector<std::string>& entries) {
   uint64_t sum = 0;
   for (const std::string& entry : entries) sum += HashText(entry);
+  return Mix(sum ^ entries.size());
+}
+
+// The same sum, each folder's text hashed once.
+uint64_t PictureListFingerprint(const PathTable& entries) {
+  std::vector<uint64_t> folderHash(entries.FolderCount());
+  for (size_t f = 0; f < folderHash.size(); ++f)
+    folderHash[f] = Fnv(kFnvStart, entries.Folder(static_cast<uint32_t>(f)).c_str());
+  uint64_t sum = 0;
+  for (size_t i = 0; i < entries.size(); ++i) sum += Mix(Fnv(folderHash[entries.FolderIdOf(i)], entries.NameOf(i)));
   return Mix(sum ^ entries.size());
 }
 
@@ -125,6 +143,7 @@ std::string ShowPlacePath() {
 void BeginShowPlace(const char* root) {
   state.enabled = ProfileStore::ReadInt("ResumeShow", 1, IniFile) != 0;
   state.loaded = false;
+  state.drew = false;
   state.current = ShowPlace{};
   state.current.root = root;
   state.current.random = gSaverOptions.EnableRND != 0;
@@ -137,19 +156,70 @@ void BeginShowPlace(const char* root) {
   SeedRandom(state.current.seed);
 }
 
-void ResumeShowPlace(PictureList* list) {
-  if (!state.enabled) return;
-  state.current.count = list->Count();
-  state.current.fingerprint = PictureListFingerprint(list->entries);
-  if (state.loaded && SameList(state.previous, state.current)) list->current = state.previous.shown;
+namespace {
+
+// The kept next picture where the record says, else wherever it now stands.
+// -1 when an unfinished record's picture is not in the list.
+int IndexOfNext(const PictureList& list, const ShowPlace& place) {
+  const int guess = place.count == 0 ? -1 : (place.shown + 1) % list.Count();
+  if (guess >= 0 && (place.next.empty() || list.entries[static_cast<size_t>(guess)] == place.next)) return guess;
+  std::string path;
+  for (int i = 0; i < list.Count(); ++i) {
+    list.entries.PathOf(static_cast<size_t>(i), &path);
+    if (path == place.next) return i;
+  }
+  return guess;
 }
 
-void NoteShownPicture(int index) { state.current.shown = index; }
+}  // namespace
+
+int ResumeShowPlace(PictureList* list) {
+  if (!state.enabled) return -1;
+  state.current.count = list->Count();
+  state.current.fingerprint = PictureListFingerprint(list->entries);
+  const ShowPlace& p = state.previous;
+  // A record made before its walk ended cannot be matched; its next picture
+  // still says where the show goes on.
+  const bool unfinished = p.count == 0;
+  if (!state.loaded || list->Count() == 0) return -1;
+  if (unfinished ? p.root != state.current.root || p.random != state.current.random : !SameList(p, state.current))
+    return -1;
+  const int next = IndexOfNext(*list, p);
+  if (next < 0) return -1;
+  list->current = next - 1;
+  return next;
+}
+
+std::string KeptPicture() {
+  const ShowPlace& p = state.previous;
+  if (!state.enabled || !state.loaded || p.root != state.current.root || p.random != state.current.random) return "";
+  return p.next;
+}
+
+void NoteShownPicture(int index) {
+  state.current.shown = index;
+  state.current.next.clear();
+  state.drew = true;
+}
+
+void MoveShownPicture(int index) { state.current.shown = index; }
+
+bool ShowPlaceSeed(uint32_t* seed) {
+  if (!state.enabled || !state.current.random) return false;
+  *seed = state.current.seed;
+  return true;
+}
+
+void NoteNextPicture(const std::string& path) { state.current.next = path; }
 
 int ShownPicture() { return state.current.shown; }
 
+// Before the walk has ended the record keeps the next picture alone.
 void SaveShowPlace() {
-  if (!state.enabled || state.current.shown < 0 || state.current.shown >= state.current.count) return;
-  WriteStateFile(ShowPlacePath(), FormatShowPlace(state.current), 0600);
-  state.current.shown = -1;  // written once per show
+  ShowPlace& place = state.current;
+  if (!state.enabled || !state.drew) return;
+  if (place.count == 0) place.shown = 0;
+  if ((place.shown < 0 || place.shown >= place.count) && !(place.count == 0 && !place.next.empty())) return;
+  WriteStateFile(ShowPlacePath(), FormatShowPlace(place), 0600);
+  state.drew = false;  // written once per show
 }

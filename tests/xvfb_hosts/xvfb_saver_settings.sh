@@ -89,8 +89,8 @@ done
 [ -n "$MAIN" ] || { cat "$WORK/tool.log"; [ "$(wait "$TOOL"; echo $?)" = 77 ] && exit 77; echo "FAIL: no settings window"; exit 1; }
 sleep 2
 
-# Opens the Pivora page at the screen's top left; its Random order box and
-# Save button sit at fixed places there (Xvfb, no window manager).
+# Opens the Pivora page at the screen's top left; its Random order box sits
+# at a fixed place there (Xvfb, no window manager).
 open_page() {
   xdotool mousemove 982 630 click 1   # "Settings..." of the main window
   sleep 1
@@ -101,11 +101,14 @@ open_page() {
   PAGE=$(window_named 'Pivora Settings') || { shot no-page; fail "the Pivora page did not open"; return 1; }
   xdotool windowmove "$PAGE" 0 0
   sleep 1
+  # Cancel and Save sit at the page's bottom right, however tall it is.
+  eval "$(xdotool getwindowgeometry --shell "$PAGE")"
+  BUTTON_Y=$((HEIGHT - 20)) SAVE_X=$((WIDTH - 58)) CANCEL_X=$((WIDTH - 147))
 }
 toggle_random_and_save() {
   xdotool mousemove 38 139 click 1
   sleep 0.5
-  xdotool mousemove 491 560 click 1
+  xdotool mousemove "$SAVE_X" "$BUTTON_Y" click 1
   for _ in $(seq 50); do xdotool getwindowname "$PAGE" >/dev/null 2>&1 || break; sleep 0.1; done
   sleep 0.5
 }
@@ -123,7 +126,7 @@ if open_page; then
   shot page
   # Nothing changed: Cancel, and the file is as it was.
   cp "$XS" "$WORK/before"
-  xdotool mousemove 404 560 click 1
+  xdotool mousemove "$CANCEL_X" "$BUTTON_Y" click 1
   sleep 1
   cmp -s "$XS" "$WORK/before" || fail "opening the page and Cancel changed .xscreensaver"
   open_page || true
