@@ -16,7 +16,9 @@ const char kProgramVersion[] = PIVORA_VERSION;
 const char kLauncherUsage[] =
     "usage: pivora [launcher options] [command line]\n"
     "  command line: /s shows the pictures, /c (or nothing) opens the settings\n"
-    "  --backend=sdl|headless|x11  (default: sdl when a display exists)\n"
+    "  --backend=sdl|headless|x11|wayland  (default: wayland on a Wayland session,\n"
+    "                              else sdl when an X11 display exists)\n"
+    "  --no-layer-shell            wayland: fullscreen windows, not overlay surfaces\n"
     "  --depth=1|4|8|16|24         display depth in bits (default 24)\n"
     "  --size=WxH                  headless screen size (default 1024x768)\n"
     "  --frames=DIR                headless: write DIR/NNNN.png after each picture\n"
@@ -61,7 +63,9 @@ bool ParseBackend(const std::string& text, LauncherOptions* options) {
   if (text == "sdl") options->backend = BackendKind::Sdl;
   else if (text == "headless") options->backend = BackendKind::Headless;
   else if (text == "x11") options->backend = BackendKind::X11;
+  else if (text == "wayland") options->backend = BackendKind::Wayland;
   else return false;
+  options->backendGiven = true;
   return true;
 }
 
@@ -179,6 +183,8 @@ void ChooseDefaultBackend(const char* (*environment)(const char*), unsigned long
   const char* wayland = environment("WAYLAND_DISPLAY");
   const bool hasDisplay = (display && *display) || (wayland && *wayland);
   options->backend = hasDisplay ? BackendKind::Sdl : BackendKind::Headless;
+  // The launcher falls back to sdl when the compositor does not answer.
+  if (wayland && *wayland) options->backend = BackendKind::Wayland;
   if (hostWindow) {
     options->backend = BackendKind::X11;
     options->x11Window = hostWindow;
@@ -199,6 +205,8 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
       options->help = true;
     } else if (arg == "--version") {
       options->version = true;
+    } else if (arg == "--no-layer-shell") {
+      options->noLayerShell = true;
     } else if (arg == "-root" || arg == "--root") {
       options->backend = BackendKind::X11;
       options->x11Window = hostWindow;

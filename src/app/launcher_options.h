@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
-enum class BackendKind { Sdl, Headless, X11 };
+enum class BackendKind { Sdl, Headless, X11, Wayland };
 
 struct LauncherOptions {
   BackendKind backend = BackendKind::Headless;
+  bool backendGiven = false;  // named by --backend, not chosen from the environment
+  bool noLayerShell = false;  // wayland: fullscreen toplevels only
   int depth = 24;
   int width = 1024;  // headless only
   int height = 768;
