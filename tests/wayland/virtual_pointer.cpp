@@ -1,10 +1,14 @@
 // Test helper: a virtual pointer on the compositor's seat, driven by its
-// arguments: "move DX DY", "click" (left button), "scroll", "wait MS".
+// arguments: "move DX DY", "click" (left button), "scroll", "wait MS";
+// without arguments, by those actions read from standard input, one a line,
+// so that the pointer can be there before the program under test starts.
 // The pointer lives until the last action is done.
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -50,23 +54,33 @@ int main(int argc, char** argv) {
   }
   zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
   wl_display_roundtrip(display);
-  for (int i = 1; i < argc; ++i) {
-    const char* action = argv[i];
-    if (std::strcmp(action, "move") == 0 && i + 2 < argc) {
-      const double dx = std::atof(argv[i + 1]), dy = std::atof(argv[i + 2]);
+  std::vector<std::string> words(argv + 1, argv + argc);
+  const bool fromInput = argc == 1;
+  char line[256];
+  for (size_t i = 0;; ++i) {
+    if (i >= words.size()) {
+      if (!fromInput || !std::fgets(line, sizeof line, stdin)) break;
+      words.clear();
+      i = 0;
+      for (char* word = std::strtok(line, " \t\n"); word; word = std::strtok(nullptr, " \t\n")) words.push_back(word);
+      if (words.empty()) continue;
+    }
+    const std::string& action = words[i];
+    if (action == "move" && i + 2 < words.size()) {
+      const double dx = std::atof(words[i + 1].c_str()), dy = std::atof(words[i + 2].c_str());
       i += 2;
       zwlr_virtual_pointer_v1_motion(pointer, Now(), wl_fixed_from_double(dx), wl_fixed_from_double(dy));
-    } else if (std::strcmp(action, "click") == 0) {
+    } else if (action == "click") {
       zwlr_virtual_pointer_v1_button(pointer, Now(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
       zwlr_virtual_pointer_v1_frame(pointer);
       zwlr_virtual_pointer_v1_button(pointer, Now(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-    } else if (std::strcmp(action, "scroll") == 0) {
+    } else if (action == "scroll") {
       zwlr_virtual_pointer_v1_axis(pointer, Now(), WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(10));
-    } else if (std::strcmp(action, "wait") == 0 && i + 1 < argc) {
-      usleep(static_cast<useconds_t>(std::atoi(argv[++i])) * 1000);
+    } else if (action == "wait" && i + 1 < words.size()) {
+      usleep(static_cast<useconds_t>(std::atoi(words[++i].c_str())) * 1000);
       continue;
     } else {
-      std::fprintf(stderr, "virtual_pointer: unknown action %s\n", action);
+      std::fprintf(stderr, "virtual_pointer: unknown action %s\n", action.c_str());
       return 2;
     }
     zwlr_virtual_pointer_v1_frame(pointer);
