@@ -5,6 +5,8 @@
 #   1. two outputs, DISPLAY naming no server: each output shows the first
 #      picture exactly as a headless show of its size draws it, each keeps
 #      its own place; a pointer move ends both, status 0, none left;
+#   1b. an output of scale 2 shows the picture in its own pixels;
+#   1c. --backend=sdl without X11 fails with a message;
 #   2. --no-layer-shell: fullscreen toplevels cover the outputs too;
 #   3. a password: moves, a click, the wheel and wrong keys do not end the
 #      show, the password typed with wtype does;
@@ -171,6 +173,25 @@ pointer_move
 none_left || fail "two outputs: a Pivora is left after the move"
 [ -f "$PIVORA_HOME/Pivora-640x480+0+0.place" ] && [ -f "$PIVORA_HOME/Pivora-480x360+640+0.place" ] ||
   fail "two outputs: not one place file per output: $(ls "$PIVORA_HOME")"
+
+# 1b. An output of scale 2 is drawn in its own pixels, not enlarged.
+new_home scale
+sway_msg output HEADLESS-2 scale 2
+start_show /s
+output_shows HEADLESS-2 "$SMALL" || fail "scale 2: HEADLESS-2 does not show the first picture at 480x360 pixels"
+output_shows HEADLESS-1 "$BIG" || fail "scale 2: HEADLESS-1 does not show the first picture"
+pointer_move
+[ "$(show_status)" = 0 ] || fail "scale 2: the move did not end the show with status 0"
+none_left || fail "scale 2: a Pivora is left after the move"
+sway_msg output HEADLESS-2 scale 1
+
+# 1c. The sdl host needs X11: without it, a message and a failure, never an
+# unseen show.
+new_home sdl
+in_session "$PIVORA" --backend=sdl /s >"$WORK/sdl.log" 2>&1
+SDL_STATUS=$?
+[ "$SDL_STATUS" -ne 0 ] || fail "sdl without X11: status 0"
+grep -q "^pivora: .*X11" "$WORK/sdl.log" || fail "sdl without X11: no message of ours: $(cat "$WORK/sdl.log")"
 
 # 2. Fullscreen toplevels instead of the overlay layer.
 new_home toplevel
