@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/backends/backends.h"
 #include "platform/backends/wayland_host.h"
@@ -137,14 +136,7 @@ void Present() {
     return;
   }
   presentPending = false;
-  std::vector<uint8_t> row(static_cast<size_t>(display.width) * 3);
-  for (int y = 0; y < display.height; ++y) {
-    DisplayRowToRgb(y, row.data());
-    uint32_t* to = b->pixels + static_cast<size_t>(y) * display.width;
-    const uint8_t* from = row.data();
-    for (int x = 0; x < display.width; ++x, from += 3)
-      to[x] = 0xFF000000u | (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
-  }
+  for (int y = 0; y < display.height; ++y) DisplayRowToXrgb(y, b->pixels + static_cast<size_t>(y) * display.width);
   if (compositorVersion >= 3) wl_surface_set_buffer_scale(state.surface, state.scale);
   wl_surface_attach(state.surface, b->buffer, 0, 0);
   if (compositorVersion >= 4) wl_surface_damage_buffer(state.surface, 0, 0, INT32_MAX, INT32_MAX);
