@@ -88,16 +88,26 @@ measure "wayland, output's show" "$CHILD"
 wait %% 2>/dev/null || true
 echo "wayland peak memory (VmHWM): show $(awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' /proc/$CHILD/status)," \
   "supervisor $(awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' /proc/$SUPERVISOR/status)"
-# Pointer move to exit: the pointer placed first, then a move written to
-# the helper; from then to the end of the supervisor (its parent waits).
-echo "move 2 0" >&7
-sleep 1
-START=$(date +%s%N)
-echo "move 20 0" >&7
-wait "$SHOW" || true
-END=$(date +%s%N)
-SHOW=""
-echo "wayland pointer move to exit: $(( (END - START) / 1000000 )) ms"
+# Pointer move to exit, three shows: the pointer placed first, then a move
+# written to the helper; from then to the end of the supervisor (its parent
+# waits).
+LATENCIES=""
+for round in 1 2 3; do
+  if [ "$round" -gt 1 ]; then
+    session "$WORK/bin/pivora" /s &
+    SHOW=$!
+    sleep 3
+  fi
+  echo "move 2 0" >&7
+  sleep 1
+  START=$(date +%s%N)
+  echo "move 20 0" >&7
+  wait "$SHOW" || true
+  END=$(date +%s%N)
+  SHOW=""
+  LATENCIES="$LATENCIES $(( (END - START) / 1000000 ))"
+done
+echo "wayland pointer move to exit (ms):$LATENCIES; load average $(cut -d' ' -f1 /proc/loadavg)"
 if [ -n "$BENCH" ]; then
   session "$WORK/bin/wayland_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 fi
