@@ -10,8 +10,9 @@
 #   2. --no-layer-shell: fullscreen toplevels cover the outputs too;
 #   3. a password: moves, a click, the wheel and wrong keys do not end the
 #      show, the password typed with wtype does;
-#   4. an output added during the show gets its picture; one removed ends
-#      only its own show;
+#   4. an output added during the show gets its picture, and a new size
+#      its picture laid out again; one removed ends only its own show;
+#   4b. SIGTERM to the program ends every show with status 0;
 #   5. the settings dialog opens on the session (screenshot kept as
 #      wayland_dialog.png in the test's folder);
 #   6. the compositor killed during a show: status 0, none left.
@@ -224,6 +225,9 @@ output_shows HEADLESS-1 "$BIG" || fail "outputs: HEADLESS-1 does not show the fi
 sway_msg create_output
 sway_msg output HEADLESS-3 mode 320x240 position 1120 0
 output_shows HEADLESS-3 "$(expected 320x240)" || fail "outputs: the output added does not show the first picture"
+# A new size: the show lays the picture out again for it.
+sway_msg output HEADLESS-3 mode 400x300
+output_shows HEADLESS-3 "$(expected 400x300)" || fail "outputs: the output resized does not show the picture at 400x300"
 # sway 1.7 on the headless backend cannot take an output away (wlroots
 # refuses to disable a headless output): the check runs where it can.
 in_session swaymsg output HEADLESS-2 disable >/dev/null 2>&1
@@ -237,6 +241,15 @@ output_shows HEADLESS-1 "$BIG" || fail "outputs: HEADLESS-1 lost its picture whe
 pointer_move
 [ "$(show_status)" = 0 ] || fail "outputs: the move did not end the show with status 0"
 none_left || fail "outputs: a Pivora is left"
+
+# 4b. An ending signal to the program ends every show, status 0.
+new_home signal
+start_show /s
+output_shows HEADLESS-1 "$BIG" || fail "signal: HEADLESS-1 does not show the first picture"
+SUPERVISOR=$(pgrep -f "^$WORK/bin/pivora /s" | sort -n | head -1)
+kill -TERM "$SUPERVISOR"
+[ "$(show_status)" = 0 ] || fail "signal: SIGTERM did not end the show with status 0"
+none_left || fail "signal: a Pivora is left"
 
 # 5. The settings dialog, through GTK's own Wayland backend.
 new_home dialog
