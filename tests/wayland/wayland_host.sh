@@ -169,7 +169,11 @@ EXTRA_ENV=DISPLAY=:999 start_show /s
 output_shows HEADLESS-1 "$BIG" || fail "two outputs: HEADLESS-1 does not show the first picture at 640x480"
 output_shows HEADLESS-2 "$SMALL" || fail "two outputs: HEADLESS-2 does not show the first picture at 480x360"
 [ "$(running)" -eq 3 ] || fail "two outputs: $(running) Pivora processes, not 3 (supervisor and one per output)"
-pointer_move
+# The surface under the pointer was entered when it appeared: the first
+# motion only places the pointer, the next one moves it.
+pointer move 20 0
+still_running || fail "two outputs: the first motion after entering ended the show"
+pointer move 20 0
 [ "$(show_status)" = 0 ] || fail "two outputs: the move did not end the show with status 0"
 none_left || fail "two outputs: a Pivora is left after the move"
 [ -f "$PIVORA_HOME/Pivora-640x480+0+0.place" ] && [ -f "$PIVORA_HOME/Pivora-480x360+640+0.place" ] ||
