@@ -67,9 +67,11 @@ fail() { echo "FAIL: $*"; FAILED=1; }
 
 RUNTIME="" WAYLAND="" SWAYSOCK="" PIVORA_HOME=$WORK/home
 # Runs a command as the user in the session, with no DISPLAY.
+# The sanitizer build's settings go along.
 in_session() {
   "${AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK/home" PIVORA_HOME="$PIVORA_HOME" \
-    XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY="$WAYLAND" SWAYSOCK="$SWAYSOCK" ${EXTRA_ENV:-} "$@"
+    XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY="$WAYLAND" SWAYSOCK="$SWAYSOCK" ASAN_OPTIONS="$ASAN_OPTIONS" \
+    ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} ${EXTRA_ENV:-} "$@"
 }
 start_sway() {
   RUNTIME=$(mktemp -d "$WORK/run-XXXXXX")
