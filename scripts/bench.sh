@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all against their yardsticks,
-# then the idle-show figure. Results go to stdout; bench/README.md records them.
+# then the idle-show figures (X11, and Wayland under a headless sway).
+# Results go to stdout; bench/README.md records them.
 #   scripts/bench.sh [BENCH_NAME...]   e.g. scripts/bench.sh gif_bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in bench/*_bench.cpp; do names+=("$(basename "$f" .cpp)"); done
 fi
-cmake --build "$dir" -j2 --target pivora "${names[@]}"
+cmake --build "$dir" -j2 --target pivora virtual_pointer "${names[@]}"
 for n in "${names[@]}"; do
   echo "== $n"
   "$dir/bench/$n" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
@@ -19,4 +20,6 @@ done
 if [ $# -eq 0 ]; then
   echo "== idle show"
   bench/idle_cpu.sh "$dir/src/pivora"
+  echo "== wayland"
+  bench/wayland_idle.sh "$dir/src/pivora" "$dir/bench/virtual_pointer" "$dir/bench/wayland_bench"
 fi

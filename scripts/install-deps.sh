@@ -2,7 +2,9 @@
 # Installs every Debian package the project builds, tests and benchmarks with.
 # Safe to run again: only missing packages are installed. The saver hosts
 # (xscreensaver, xsecurelock) and the checkers of the installed files
-# (xmllint, desktop-file-validate, man, groff) serve the tests only.
+# (xmllint, desktop-file-validate, man, groff) serve the tests only. The
+# layer-shell protocol XML comes with librust-wayland-protocols-dev, the one
+# Debian package that ships it.
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +17,7 @@ PACKAGES=(
   xscreensaver xsecurelock libxml2-utils desktop-file-utils man-db groff-base
   libgif-dev libstb-dev
   libwayland-dev wayland-protocols libxkbcommon-dev sway grim wtype
+  librust-wayland-protocols-dev
   libheif-dev libwebp-dev libjxl-dev liblcms2-dev
   libheif-examples webp libjxl-tools liblcms2-utils
   debhelper devscripts lintian strace

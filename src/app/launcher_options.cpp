@@ -17,7 +17,9 @@ const char kLauncherUsage[] =
     "usage: pivora [launcher options] [command line]\n"
     "  command line: /s shows the pictures, /c (or nothing) opens the settings\n"
     "  options that take a value take it as --option=VALUE or --option VALUE\n"
-    "  --backend=sdl|headless|x11  (default: sdl when a display exists)\n"
+    "  --backend=sdl|headless|x11|wayland  (default: wayland on a Wayland session,\n"
+    "                              else sdl when an X11 display exists)\n"
+    "  --no-layer-shell            wayland: fullscreen windows, not overlay surfaces\n"
     "  --depth=1|4|8|16|24         display depth in bits (default 24)\n"
     "  --size=WxH                  headless screen size (default 1024x768)\n"
     "  --frames=DIR                headless: write DIR/NNNN.png after each picture\n"
@@ -73,7 +75,9 @@ bool ParseBackend(const std::string& text, LauncherOptions* options) {
   if (text == "sdl") options->backend = BackendKind::Sdl;
   else if (text == "headless") options->backend = BackendKind::Headless;
   else if (text == "x11") options->backend = BackendKind::X11;
+  else if (text == "wayland") options->backend = BackendKind::Wayland;
   else return false;
+  options->backendGiven = true;
   return true;
 }
 
@@ -231,6 +235,8 @@ void ChooseDefaultBackend(const char* (*environment)(const char*), unsigned long
   const bool hasDisplay = (display && *display) || (wayland && *wayland);
   options->displayFound = hasDisplay;
   options->backend = hasDisplay ? BackendKind::Sdl : BackendKind::Headless;
+  // The launcher falls back to sdl when the compositor does not answer.
+  if (wayland && *wayland) options->backend = BackendKind::Wayland;
   if (hostWindow) {
     options->backend = BackendKind::X11;
     options->x11Window = hostWindow;
@@ -265,6 +271,8 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
       options->help = true;
     } else if (arg == "--version" || arg == "-v") {
       options->version = true;
+    } else if (arg == "--no-layer-shell") {
+      options->noLayerShell = true;
     } else if (arg == "-root" || arg == "--root") {
       options->backend = BackendKind::X11;
       options->backendGiven = true;

@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
-enum class BackendKind { Sdl, Headless, X11 };
+enum class BackendKind { Sdl, Headless, X11, Wayland };
 
 struct LauncherOptions {
   BackendKind backend = BackendKind::Headless;
   bool backendGiven = false;  // by an option, not guessed from the environment
   bool displayFound = false;  // DISPLAY or WAYLAND_DISPLAY is set
+  bool noLayerShell = false;  // wayland: fullscreen toplevels only
   int depth = 24;
   int width = 1024;  // headless only
   int height = 768;

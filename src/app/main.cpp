@@ -12,6 +12,7 @@
 #include "platform/backends/backends.h"
 #include "platform/backends/host_signals.h"
 #include "platform/backends/monitors.h"
+#include "platform/backends/wayland_outputs.h"
 #include "platform/system.h"
 #include "shell/saver_shell.h"
 #include "settings/run_settings.h"
@@ -27,6 +28,7 @@ const Host& HostOf(BackendKind kind) {
   switch (kind) {
     case BackendKind::Sdl: return SdlHost();
     case BackendKind::X11: return X11Host();
+    case BackendKind::Wayland: return WaylandHost();
     case BackendKind::Headless: break;
   }
   return HeadlessHost();
@@ -42,23 +44,37 @@ HostOptions HostOptionsOf(const LauncherOptions& options) {
   host.fadeClockStep = options.fadeClockStep;
   host.x11Window = options.x11Window;
   host.x11Root = options.x11Window == 0;
+  host.xdgShell = options.noLayerShell;
   return host;
 }
 
-// One show on the host, on all of its screen or on one monitor's area.
-int Run(const RECT& area) {
+// One show on the host, on all of its screen, on one monitor's area or on
+// one Wayland output (slot: the output's "WxH+X+Y").
+int RunOn(const RECT& area, uint32_t output, const std::string& slot) {
   const Host& host = HostOf(options.backend);
   HostOptions hostOptions = HostOptionsOf(options);
   hostOptions.area = area;
+  hostOptions.waylandOutput = output;
   if (!host.start(hostOptions)) return 1;  // the host said why
   InstallHost(host);
   InstallHostSignals();
   // Each monitor runs its own show and keeps its own place.
   if (options.backend == BackendKind::X11) SetShowPlaceSlot(X11WindowPlace());
   else if (area.right > area.left) SetShowPlaceSlot(AreaName(area));
+  else if (!slot.empty()) SetShowPlaceSlot(slot);
   const int status = PivoraMain(nullptr, nullptr, options.commandLine.c_str(), SW_SHOW);
   const int hostStatus = host.stop();
   return hostStatus != 0 ? hostStatus : status;
+}
+
+int Run(const RECT& area) { return RunOn(area, 0, ""); }
+int RunOnOutput(uint32_t output, const std::string& slot) { return RunOn(RECT{0, 0, 0, 0}, output, slot); }
+
+// A Wayland session whose compositor does not answer leaves X11 (XWayland)
+// to the sdl host.
+void CheckWaylandChoice() {
+  if (options.backend != BackendKind::Wayland || options.backendGiven || WaylandDisplayOpens()) return;
+  options.backend = BackendKind::Sdl;
 }
 
 // A show on the desktop covers every monitor, one process each, so that no
@@ -96,6 +112,10 @@ int main(int argc, char** argv) {
   if (options.freeMemory) SetFreeSpaceOverride(options.freeMemory);
   for (const auto& [key, value] : options.settings) SetRunSetting(key, value);
   if (options.backend == BackendKind::X11 && options.commandLine.empty()) options.commandLine = "/s";
+  CheckWaylandChoice();
+  if (options.backend == BackendKind::Wayland &&
+      RunModeFromCommandLine(options.commandLine.c_str()) == RunMode::Show)
+    return RunOnEachOutput(&RunOnOutput);
   if (CoversMonitors()) {
     const std::vector<RECT> monitors = DisplayMonitors();
     if (monitors.size() > 1) return RunOnEachMonitor(monitors, &Run);

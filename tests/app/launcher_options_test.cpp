@@ -21,6 +21,15 @@ const char* saverDaemon(const char* name) {
 const char* lockerDaemon(const char* name) {
   return std::strcmp(name, "XSCREENSAVER_WINDOW") == 0 ? "31457287" : nullptr;
 }
+// A Wayland session with XWayland, and one whose saver host gives a window.
+const char* waylandSession(const char* name) {
+  if (std::strcmp(name, "DISPLAY") == 0) return ":0";
+  return std::strcmp(name, "WAYLAND_DISPLAY") == 0 ? "wayland-0" : nullptr;
+}
+const char* waylandDaemon(const char* name) {
+  if (std::strcmp(name, "XSCREENSAVER_WINDOW") == 0) return "0x1e00007";
+  return waylandSession(name);
+}
 const char* brokenDaemon(const char* name) {
   return std::strcmp(name, "XSCREENSAVER_WINDOW") == 0 ? "0x1e0000g" : nullptr;
 }
@@ -97,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "", 0},
         OptionCase{"explicit_backend_wins", {"--backend=sdl"}, saverDaemon, true, BackendKind::Sdl, 24, 1024, 768,
                    0, "", 0x1e00007},
+        OptionCase{"wayland_session", {"/s"}, waylandSession, true, BackendKind::Wayland, 24, 1024, 768, 0, "/s"},
+        OptionCase{"wayland_session_asks_sdl", {"--backend=sdl", "/s"}, waylandSession, true, BackendKind::Sdl, 24,
+                   1024, 768, 0, "/s"},
+        OptionCase{"wayland_session_root", {"-root"}, waylandSession, true, X11, 24, 1024, 768, 0, "", 0},
+        OptionCase{"wayland_session_host_window", {}, waylandDaemon, true, X11, 24, 1024, 768, 0, "", 0x1e00007},
         OptionCase{"run_settings",
                    {"--root-directory=/media/photos", "--delay=0x1e", "--random", "--no-fit", "--comments",
                     "--white-border", "--no-resume", "--no-random", "/s"},
@@ -191,4 +205,21 @@ TEST(LauncherVersion, HelpAndVersionSpellings) {
       EXPECT_EQ(options.commandLine, "");
     }
   }
+}
+
+// The launcher falls back from a Wayland session's compositor that does not
+// answer only to a backend it chose itself.
+TEST(LauncherOptionsWayland, BackendGivenAndLayerShell) {
+  const char* argv[] = {"pivora", "--backend=wayland", "--no-layer-shell", "/s"};
+  LauncherOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseLauncherOptions(4, argv, noDisplay, &options, &error)) << error;
+  EXPECT_EQ(options.backend, BackendKind::Wayland);
+  EXPECT_TRUE(options.backendGiven);
+  EXPECT_TRUE(options.noLayerShell);
+  LauncherOptions chosen;
+  const char* show[] = {"pivora", "/s"};
+  ASSERT_TRUE(ParseLauncherOptions(2, show, waylandSession, &chosen, &error)) << error;
+  EXPECT_FALSE(chosen.backendGiven);
+  EXPECT_FALSE(chosen.noLayerShell);
 }

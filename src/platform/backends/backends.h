@@ -2,10 +2,12 @@
 // stops, its piece of the window layer (input pump, present, cursor, window
 // shown and destroyed) and the controls its dialogs get. headless keeps the
 // framebuffer in memory (input injected by tests and scripts, frames written
-// as PNG files), sdl is a real borderless window over the desktop, and x11
-// draws into a window that a saver daemon hands us. The launcher picks one.
+// as PNG files), sdl is a real borderless window over the desktop, x11
+// draws into a window that a saver daemon hands us, and wayland covers one
+// output of a Wayland compositor. The launcher picks one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dialog/dialog_controls.h"
@@ -21,6 +23,8 @@ struct HostOptions {
   unsigned long x11Window = 0;  // x11: the window to draw into
   bool x11Root = false;         // x11: draw into the root window
   RECT area{0, 0, 0, 0};        // sdl, x11 root: one monitor's part of the screen; empty: all of it
+  uint32_t waylandOutput = 0;   // wayland: the compositor's name of the output; 0: the first
+  bool xdgShell = false;        // wayland: a fullscreen toplevel even where layer-shell is offered
 };
 
 struct Host {
@@ -36,6 +40,7 @@ struct Host {
 const Host& HeadlessHost();
 const Host& SdlHost();
 const Host& X11Host();
+const Host& WaylandHost();
 
 // Makes the host current for the window layer, the display and new dialogs.
 void InstallHost(const Host& host);

@@ -245,8 +245,11 @@ bool Start(const HostOptions& options) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Ending signals are the program's own, the same under every host.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Only on X11: SDL's Wayland driver has no framebuffer without GL, so the
+  // show would run unseen (the wayland host serves Wayland sessions).
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "pivora: cannot start SDL video: %s\n", SDL_GetError());
+    std::fprintf(stderr, "pivora: the sdl host cannot open the X11 display: %s\n", SDL_GetError());
     return false;
   }
   // When no display answers, SDL may settle on a driver that draws nowhere:

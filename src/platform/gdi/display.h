@@ -33,6 +33,8 @@ VirtualDisplay& TheDisplay();
 std::vector<uint8_t> DisplayToRgb();
 // One row of it: width x 3 bytes.
 void DisplayRowToRgb(int y, uint8_t* out);
+// The same row as width 32-bit pixels, 0xFFRRGGBB.
+void DisplayRowToXrgb(int y, uint32_t* out);
 bool WriteDisplayPng(const char* hostPath);
 
 // Called when a window's device context is released, so a backend can
