@@ -46,6 +46,7 @@ else
 fi
 PIVORA=$PREFIX/bin/pivora
 HACK=$PREFIX/libexec/xscreensaver/pivora
+[ -x "$PIVORA" ] && [ -x "$HACK" ] || { echo "FAIL: no program at $PIVORA or $HACK"; exit 1; }
 
 SAVER_HOME=$WORK/saver
 mkdir -p "$SAVER_HOME/pivora" "$WORK/pictures"
