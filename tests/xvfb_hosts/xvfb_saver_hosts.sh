@@ -8,9 +8,11 @@
 # picture (the show went on after the first). xsecurelock with Pivora as
 # its saver: the first picture again, and none left when it ends. Exit 77
 # (skip) when a tool is missing.
+#   xvfb_saver_hosts.sh BUILD-FOLDER SAMPLES     installs the build into a folder of its own
+#   xvfb_saver_hosts.sh PREFIX/bin/pivora SAMPLES  an installed program, as from the package
 set -u
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # see tests/xvfb_show
-BUILD=$(readlink -f "$1")
+BUILD=$(readlink -f "$1")  # or the installed program
 SAMPLES=$(readlink -f "$2")
 TOOLS=(Xvfb xdpyinfo import convert xscreensaver xscreensaver-command xsecurelock)
 [ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
@@ -32,13 +34,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-DESTDIR=$WORK/dest cmake --install "$BUILD" --prefix /usr >"$WORK/install.log" 2>&1 || {
-  cat "$WORK/install.log"
-  echo "FAIL: cmake --install"
-  exit 1
-}
-PIVORA=$WORK/dest/usr/bin/pivora
-HACK=$WORK/dest/usr/libexec/xscreensaver/pivora
+if [ -d "$BUILD" ]; then
+  DESTDIR=$WORK/dest cmake --install "$BUILD" --prefix /usr >"$WORK/install.log" 2>&1 || {
+    cat "$WORK/install.log"
+    echo "FAIL: cmake --install"
+    exit 1
+  }
+  PREFIX=$WORK/dest/usr
+else
+  PREFIX=$(dirname "$(dirname "$BUILD")")
+fi
+PIVORA=$PREFIX/bin/pivora
+HACK=$PREFIX/libexec/xscreensaver/pivora
+[ -x "$PIVORA" ] && [ -x "$HACK" ] || { echo "FAIL: no program at $PIVORA or $HACK"; exit 1; }
 
 SAVER_HOME=$WORK/saver
 mkdir -p "$SAVER_HOME/pivora" "$WORK/pictures"
@@ -79,7 +87,7 @@ xdpyinfo >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
 
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
-running() { pgrep -f "^$WORK/dest/usr/(bin|libexec/xscreensaver)/pivora" | wc -l; }
+running() { pgrep -f "^$PREFIX/(bin|libexec/xscreensaver)/pivora" | wc -l; }
 # The screen a headless show of 800x600 draws for the picture at that place
 # of the list (1: first), as a checksum of its RGB bytes.
 expected() {
