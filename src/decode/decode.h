@@ -17,3 +17,8 @@ int DecodeGif(FILE* file, PictureStore* store, HWND window);
 int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);
 // Settings give the border colour that alpha is composited over.
 int DecodePng(FILE* file, PictureStore* store, HWND window, const Settings* settings);
+// The one-call libraries, decoding on a worker thread while input is polled;
+// settings give the border colour, AutoOrient (WebP's EXIF) and ColorProfiles.
+int DecodeHeif(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);
+int DecodeWebp(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);
+int DecodeJxl(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include <libexif/exif-data.h>
 
@@ -52,6 +53,14 @@ int16_t JpegUprightTurn(j_decompress_ptr cinfo) {
     return RotateForExifOrientation(ExifOrientation(m->data, m->data_length));
   }
   return 0;
+}
+
+int16_t ExifBlockUprightTurn(const uint8_t* data, size_t length) {
+  if (!data || length > kMaxMarker * 16) return 0;
+  std::vector<unsigned char> block(kExifHeader, kExifHeader + sizeof kExifHeader);
+  const bool headed = length >= sizeof kExifHeader && std::memcmp(data, kExifHeader, sizeof kExifHeader) == 0;
+  block.insert(block.end(), data + (headed ? sizeof kExifHeader : 0), data + length);
+  return RotateForExifOrientation(ExifOrientation(block.data(), static_cast<unsigned>(block.size())));
 }
 
 int16_t RotateForExifOrientation(int orientation) {
