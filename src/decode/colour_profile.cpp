@@ -60,8 +60,8 @@ Profile DescribedProfile(const ColourSource& s, bool grey) {
   return Profile(cmsCreateRGBProfile(&white, &primaries, curves));
 }
 
-std::string KeyOf(const ColourSource& s, int channels, bool grey) {
-  std::string key = std::to_string(channels) + (grey ? "g" : "c");
+std::string KeyOf(const ColourSource& s, int channels, bool grey, bool wide, bool bgr) {
+  std::string key = std::to_string(channels) + (grey ? "g" : "c") + (wide ? "w" : "n") + (bgr ? "b" : "r");
   if (!s.icc.empty()) return key + "icc" + std::string(s.icc.begin(), s.icc.end());
   char text[256];
   std::snprintf(text, sizeof text, "%d %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f", static_cast<int>(s.transfer),
@@ -79,14 +79,14 @@ struct CacheEntry {
 class TransformCache {
  public:
   ~TransformCache() { Clear(); }
-  CacheEntry Find(const ColourSource& s, int channels, bool grey) {
-    std::string key = KeyOf(s, channels, grey);
+  CacheEntry Find(const ColourSource& s, int channels, bool grey, bool wide, bool bgr) {
+    std::string key = KeyOf(s, channels, grey, wide, bgr);
     auto it = entries_.find(key);
     if (it != entries_.end()) return it->second;
     // A folder rarely holds more than a few profiles; a stream of distinct
     // ones (a fuzzer's) must not grow without end.
     if (entries_.size() >= 32) Clear();
-    return entries_[key] = Build(s, channels, grey);
+    return entries_[key] = Build(s, channels, grey, wide, bgr);
   }
 
  private:
@@ -95,7 +95,7 @@ class TransformCache {
       if (e.second.transform) cmsDeleteTransform(e.second.transform);
     entries_.clear();
   }
-  static CacheEntry Build(const ColourSource& s, int channels, bool grey);
+  static CacheEntry Build(const ColourSource& s, int channels, bool grey, bool wide, bool bgr);
   std::map<std::string, CacheEntry> entries_;
 };
 
@@ -122,7 +122,7 @@ bool IsIdentity(cmsHTRANSFORM t, bool greyData, int channels) {
   return true;
 }
 
-CacheEntry TransformCache::Build(const ColourSource& s, int channels, bool grey) {
+CacheEntry TransformCache::Build(const ColourSource& s, int channels, bool grey, bool wide, bool bgr) {
   CacheEntry entry;
   Profile in;
   if (!s.icc.empty()) {
@@ -150,15 +150,19 @@ CacheEntry TransformCache::Build(const ColourSource& s, int channels, bool grey)
   }
   if (!out) return entry;
   // Grey profiles convert one sample, which the pixel's three then take.
-  const cmsUInt32Number format = greyProfile ? TYPE_GRAY_8 : channels == 4 ? TYPE_RGBA_8 : TYPE_RGB_8;
+  const cmsUInt32Number format = greyProfile ? TYPE_GRAY_8 : channels == 4 ? TYPE_RGBA_8 : bgr ? TYPE_BGR_8 : TYPE_RGB_8;
   cmsHTRANSFORM t = cmsCreateTransform(in.get(), format, out.get(), format, INTENT_PERCEPTUAL, 0);
   if (!t) {
     entry.problem = "damaged colour profile ignored; shown unconverted";
     return entry;
   }
-  if (IsIdentity(t, greyProfile, channels)) {
-    cmsDeleteTransform(t);
-    return entry;
+  const bool identity = IsIdentity(t, greyProfile, channels);
+  if (identity || wide) cmsDeleteTransform(t);
+  if (identity) return entry;
+  if (wide) {
+    const cmsUInt32Number in16 = greyProfile ? TYPE_GRAY_16 : channels == 4 ? TYPE_RGBA_16 : TYPE_RGB_16;
+    t = cmsCreateTransform(in.get(), in16, out.get(), format, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+    if (!t) return entry;
   }
   entry.transform = t;
   return entry;
@@ -234,15 +238,17 @@ double HdrToSdrLinear(double sample, ColourSource::Transfer transfer) {
   return std::min(1.0, x * (1 + x / (peak * peak)) / (1 + x));
 }
 
-bool ColourConversion::Prepare(const ColourSource& source, int channels, bool grey, const char* path) {
+bool ColourConversion::Prepare(const ColourSource& source, int channels, bool grey, const char* path, bool wide,
+                               bool bgr) {
   transform_ = nullptr;
   channels_ = channels;
   grey_ = grey;
+  wide_ = wide;
   if (source.Empty()) return false;
-  const CacheEntry entry = Cache().Find(source, channels, grey);
+  const CacheEntry entry = Cache().Find(source, channels, grey, wide, bgr);
   if (entry.problem) SayAboutPicture(path, entry.problem);
   transform_ = entry.transform;
-  if (transform_) grey_ = cmsGetTransformInputFormat(static_cast<cmsHTRANSFORM>(transform_)) == TYPE_GRAY_8;
+  if (transform_) grey_ = T_COLORSPACE(cmsGetTransformInputFormat(static_cast<cmsHTRANSFORM>(transform_))) == PT_GRAY;
   return transform_ != nullptr;
 }
 
@@ -261,5 +267,28 @@ void ColourConversion::Convert(uint8_t* pixels, size_t count) const {
       continue;
     }
     cmsDoTransform(t, p, p, static_cast<cmsUInt32Number>(n));  // alpha stays where it is
+  }
+}
+
+void ColourConversion::ConvertWide(const uint16_t* in, uint8_t* out, size_t count) const {
+  if (!transform_) return;
+  auto t = static_cast<cmsHTRANSFORM>(transform_);
+  if (!grey_) {
+    cmsDoTransform(t, in, out, static_cast<cmsUInt32Number>(count));
+    return;
+  }
+  enum : size_t { kBatch = 1024 };
+  uint16_t grey[kBatch];
+  uint8_t result[kBatch];
+  for (size_t done = 0; done < count; done += kBatch) {
+    const size_t n = std::min<size_t>(kBatch, count - done);
+    const uint16_t* p = in + done * channels_;
+    uint8_t* q = out + done * channels_;
+    for (size_t i = 0; i < n; ++i) grey[i] = p[i * channels_];
+    cmsDoTransform(t, grey, result, static_cast<cmsUInt32Number>(n));
+    for (size_t i = 0; i < n; ++i) {
+      q[i * channels_] = q[i * channels_ + 1] = q[i * channels_ + 2] = result[i];
+      if (channels_ == 4) q[i * channels_ + 3] = static_cast<uint8_t>((p[i * 4 + 3] * 255u + 32767) / 65535);
+    }
   }
 }

@@ -42,12 +42,19 @@ class ColourConversion {
   // = B) take a grey profile. False: nothing to convert, the pixels stay as
   // they are (no profile, sRGB, or a profile that cannot be used, which gets
   // one line on stderr naming the file).
-  bool Prepare(const ColourSource& source, int channels, bool grey, const char* path);
+  // wide: the samples come in 16 bits (0..65535), so deep pictures are
+  // converted before they lose their precision.
+  // bgr: three-byte pixels in blue, green, red order (the JPEG reader's rows).
+  bool Prepare(const ColourSource& source, int channels, bool grey, const char* path, bool wide = false,
+               bool bgr = false);
   // Converts count pixels in place (alpha untouched).
   void Convert(uint8_t* pixels, size_t count) const;
+  // The wide form: 16-bit samples in, 8-bit pixels out (alpha rounded).
+  void ConvertWide(const uint16_t* in, uint8_t* out, size_t count) const;
 
  private:
   void* transform_ = nullptr;  // cmsHTRANSFORM, owned by the cache
   int channels_ = 3;
   bool grey_ = false;
+  bool wide_ = false;
 };

@@ -72,7 +72,7 @@ int DecodePicture(const char* path, PictureStore* store, HWND window, const Sett
     if (format == kBmp) result = DecodeBmp(file.get(), store, window);
     if (format == kGif) result = DecodeGif(file.get(), store, window);
     if (format == kJpeg) result = DecodeJpeg(file.get(), store, window, settings, resolved.c_str());
-    if (format == kPng) result = DecodePng(file.get(), store, window, settings);
+    if (format == kPng) result = DecodePng(file.get(), store, window, settings, resolved.c_str());
     if (format == kHeif) result = DecodeHeif(file.get(), store, window, settings, resolved.c_str());
     if (format == kWebp) result = DecodeWebp(file.get(), store, window, settings, resolved.c_str());
     if (format == kJxl) result = DecodeJxl(file.get(), store, window, settings, resolved.c_str());

@@ -83,8 +83,13 @@ int StoreDecodedPicture(DecodedPicture& picture, PictureStore* store, HWND windo
   if (hdr != ColourSource::kUnknown) colour.transfer = ColourSource::kSrgb;  // the table below encodes it so
   std::vector<uint8_t> table;
   if (picture.bits > 8 || hdr != ColourSource::kUnknown) table = DeepTable(std::max(picture.bits, 8), hdr);
+  // Deep pictures with a profile are converted from their 16 bits.
   ColourConversion conversion;
-  const bool converting = convert && conversion.Prepare(colour, picture.channels, picture.grey, path);
+  const bool wideInput = picture.bits > 8 && hdr == ColourSource::kUnknown;
+  const bool converting = convert && conversion.Prepare(colour, picture.channels, picture.grey, path, wideInput);
+  const bool wide = converting && wideInput;
+  std::unique_ptr<uint16_t[]> wideRow(wide ? new (std::nothrow) uint16_t[static_cast<size_t>(picture.width) * picture.channels] : nullptr);
+  if (wide && !wideRow) return 1;
 
   const uint32_t width = picture.width;
   const int channels = picture.channels;
@@ -103,7 +108,15 @@ int StoreDecodedPicture(DecodedPicture& picture, PictureStore* store, HWND windo
     for (uint32_t y = 0; y < picture.height; ++y) {
       if (y % store->SubSample != 0) continue;  // rows the store drops are not converted
       const uint8_t* in = picture.pixels + picture.stride * y;
-      if (picture.bits > 8) {
+      if (wide) {
+        const uint32_t top = (1u << picture.bits) - 1;
+        for (size_t i = 0; i < samples; ++i) {
+          uint16_t v;
+          std::memcpy(&v, in + 2 * i, 2);
+          wideRow[i] = static_cast<uint16_t>((std::min<uint32_t>(v, top) * 65535u + top / 2) / top);
+        }
+        conversion.ConvertWide(wideRow.get(), row.get(), width);
+      } else if (picture.bits > 8) {
         const uint32_t top = (1u << picture.bits) - 1;
         for (size_t i = 0; i < samples; ++i) {
           uint16_t v;
@@ -128,7 +141,7 @@ int StoreDecodedPicture(DecodedPicture& picture, PictureStore* store, HWND windo
           row[x * 4 + 3] = static_cast<uint8_t>((a * 255 + top / 2) / top);
         }
       }
-      if (converting) conversion.Convert(row.get(), width);
+      if (converting && !wide) conversion.Convert(row.get(), width);
       if (channels == 4)
         RgbaToBgr(row.get(), width, border, bgr.get());
       else

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "decode/colour_profile.h"
 #include "decode/gif_writer.h"
 #include "decode/gif_writer_file.h"
 #include "picture/picture_store.h"
@@ -23,6 +24,13 @@ struct JpegDecodeState {
   int nextRow;
   GifCopyFile copy;
   GifWriter gif;
+  // The embedded colour profile's conversion of full-colour rows (blue,
+  // green, red) and of a colour map's entries.
+  ColourConversion rowColour;
+  ColourConversion mapColour;
+  bool rowsConverted = false;
+  bool mapConverted = false;
+  const char* path = "";
 };
 
 struct JpegFileSource {

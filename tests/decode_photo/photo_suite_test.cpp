@@ -30,6 +30,7 @@ const std::map<std::string, std::string> kShownOtherwise = {
     {"anim.avif", "an image sequence: libheif 1.15 reads no tracks and shows the still primary image"},
     {"star.avifs", "an image sequence: libheif 1.15 reads no tracks and shows the still primary image"},
     {"hdr_pq_test.jxl", "HDR: mapped to SDR by our curve, where the reference clips"},
+    {"Channel_digital_image_CMYK_color.jpg", "CMYK profiles are not converted: CMYK shows as it always has"},
 };
 
 // The reference to compare with: the sRGB one where the picture carries a
@@ -50,6 +51,17 @@ bool ReferenceOf(const ManifestRow& row, const std::string& suite, std::string* 
   *converted = best.find(".srgb.") != std::string::npos || suite == "icc-suite";
   *path = PeersDir() + suite + "/" + std::filesystem::path(row.file).parent_path().string() + "/" + best;
   return true;
+}
+
+// An nclx box that is not sRGB's (a gamma-2.2 curve, other primaries) is converted too.
+bool ConvertedNclx(const ManifestRow& row) {
+  static const std::regex kNclx(R"(colr=nclx(\d+)/(\d+)/)");
+  std::smatch m;
+  if (!std::regex_search(row.kind, m, kNclx)) return false;
+  const int primaries = std::stoi(m[1]), transfer = std::stoi(m[2]);
+  const bool srgbCurve = transfer == 1 || transfer == 2 || transfer == 6 || transfer == 13 || transfer == 14 ||
+                         transfer == 15;
+  return !(primaries == 1 || primaries == 2) || !srgbCurve;
 }
 
 bool Deep(const ManifestRow& row) {
@@ -98,7 +110,7 @@ TEST_P(PhotoSuiteTest, MatchesTheManifest) {
     const int worst = factor > 1 ? MaxDifferenceScaled(*store_, want, factor, 0) : MaxDifference(*store_, want, 0);
     // JPEG XL decodes in floating point and its references passed through 16
     // bits; a box-filtered reference adds its own rounding.
-    const bool profile = converted || row.kind.find("colr=prof") != std::string::npos;
+    const bool profile = converted || row.kind.find("colr=prof") != std::string::npos || ConvertedNclx(row);
     const int allowed = (profile || Deep(row) || suite == "jxl-suite" ? 1 : 0) + (factor > 1 ? 1 : 0);
     std::printf("  %-60s %dx%d diff %d (allowed %d)\n", base.c_str(), store_->width, store_->height, worst, allowed);
     EXPECT_GE(worst, 0) << "size " << store_->width << "x" << store_->height << " vs " << want.width << "x" << want.height;

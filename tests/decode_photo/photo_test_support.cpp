@@ -111,7 +111,10 @@ int MaxDifferenceScaled(const PictureStore& store, const RgbaPicture& reference,
   int worst = 0;
   for (int y = 0; y < reference.height; ++y)
     for (int x = 0; x < reference.width; ++x) {
-      const Rgb want = Over(&reference.rgba[(static_cast<size_t>(y) * reference.width + x) * 4], border);
+      const uint8_t* p = &reference.rgba[(static_cast<size_t>(y) * reference.width + x) * 4];
+      // A box over transparent pixels averaged colours the screen never shows.
+      if (p[3] != 255) continue;
+      const Rgb want = Over(p, border);
       for (int k = 0; k < 3; ++k) {
         int sum = 0;
         for (int j = 0; j < factor; ++j)
@@ -156,6 +159,7 @@ int PhotoTest::Decode(const std::string& path, int16_t colorProfiles, int16_t wh
   settings.AutoOrient = autoOrient;
   // Kept whole, so the picture can be compared pixel for pixel.
   settings.FullResolution = 1;
+  settings.JPEGMaximizeColors = 1;  // JPEG in full colour, as the references are
   store_->fit = FitTarget{1, 16384, 16384, 0};
   return DecodePicture(path.c_str(), store_, GetDesktopWindow(), &settings);
 }

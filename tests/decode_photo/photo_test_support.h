@@ -38,7 +38,7 @@ bool LoadPng(const std::string& path, RgbaPicture* picture);
 // reference (alpha composited over border), or -1 when the sizes differ.
 int MaxDifference(const PictureStore& store, const RgbaPicture& reference, uint8_t border);
 // The same against a reference box-filtered by factor (each reference pixel
-// the mean of factor x factor stored pixels, rounded).
+// the mean of factor x factor stored pixels, rounded), where it is opaque.
 int MaxDifferenceScaled(const PictureStore& store, const RgbaPicture& reference, int factor, uint8_t border);
 Rgb StoredColour(const PictureStore& store, int x, int y);
 bool IsPlaceholder(const PictureStore& store);
