@@ -31,6 +31,10 @@ const char kLauncherUsage[] =
     "  --comments, --no-comments   picture comments drawn over the top left or not\n"
     "  --white-border, --black-border  colour around the picture\n"
     "  --resume, --no-resume       continue after the picture shown last or not\n"
+    "  --heif, --no-heif           HEIC, HEIF and AVIF pictures shown or not\n"
+    "  --webp, --no-webp           WebP pictures shown or not\n"
+    "  --jxl, --no-jxl             JPEG XL pictures shown or not\n"
+    "  --color-profiles, --no-color-profiles  embedded colour profiles converted or not\n"
     "  --version                   the program's version\n"
     "  --help                      this text\n";
 
@@ -97,6 +101,10 @@ constexpr SettingSwitch kSettingSwitches[] = {
     {"--comments", "ShowComments", "1"},  {"--no-comments", "ShowComments", "0"},
     {"--white-border", "WhiteBorder", "1"}, {"--black-border", "WhiteBorder", "0"},
     {"--resume", "ResumeShow", "1"},      {"--no-resume", "ResumeShow", "0"},
+    {"--heif", "EnableHEIF", "1"},        {"--no-heif", "EnableHEIF", "0"},
+    {"--webp", "EnableWEBP", "1"},        {"--no-webp", "EnableWEBP", "0"},
+    {"--jxl", "EnableJXL", "1"},          {"--no-jxl", "EnableJXL", "0"},
+    {"--color-profiles", "ColorProfiles", "1"}, {"--no-color-profiles", "ColorProfiles", "0"},
 };
 
 bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {

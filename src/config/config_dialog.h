@@ -21,6 +21,9 @@ enum : int {
   IDC_FULLRESOLUTION = 112,
   IDC_BROWSE = 113,
   IDC_ROOTMESSAGE = 114,  // why the root directory cannot be stored; empty when it can
+  IDC_ENABLEHEIF = 120,
+  IDC_ENABLEWEBP = 121,
+  IDC_ENABLEJXL = 122,
 };
 
 // The show reads RootDirectory through an 80-byte buffer.
