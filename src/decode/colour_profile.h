@@ -51,6 +51,8 @@ class ColourConversion {
   void Convert(uint8_t* pixels, size_t count) const;
   // The wide form: 16-bit samples in, 8-bit pixels out (alpha rounded).
   void ConvertWide(const uint16_t* in, uint8_t* out, size_t count) const;
+  // A grey profile: one sample converted, which the pixel's three then take.
+  bool GreyProfile() const { return transform_ && grey_; }
 
  private:
   void* transform_ = nullptr;  // cmsHTRANSFORM, owned by the cache
