@@ -11,6 +11,7 @@
 #include "decode/decode.h"
 #include "decode/decode_worker.h"
 #include "decode/decoded_picture.h"
+#include "decode/heif_items.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ ColourSource ColourOf(const heif_image_handle* handle) {
 }
 
 void HeifJob::Run() {
+  if (!HeifDerivationsResolve(bytes.data(), bytes.size())) return;
   std::shared_ptr<heif_context> ctx(heif_context_alloc(), heif_context_free);
   if (!ctx) return;
   heif_context_set_maximum_image_size_limit(ctx.get(), kMaxSide);
