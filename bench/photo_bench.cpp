@@ -4,6 +4,9 @@
 // its conversion to sRGB. The files are made once under /tmp from one
 // photo-like picture with the formats' own encoders (heif-enc, cwebp, cjxl);
 // a format whose encoder is missing is skipped.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <lcms2.h>
 

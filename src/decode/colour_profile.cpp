@@ -71,15 +71,120 @@ std::string KeyOf(const ColourSource& s, int channels, bool grey, bool wide, boo
 }
 
 // A cached transform; null when the picture stays as it is.
+}  // namespace
+
+// A matrix-and-curves profile to sRGB without lcms2's per-pixel machinery
+// (which converts some 50 megapixels a second here): each sample to linear
+// light by table, one matrix into sRGB's primaries, back by a 16-bit table.
+// It is used only where it agrees with lcms2's transform within 1.
+struct MatrixShaper {
+  float linear[3][256];
+  float matrix[3][3];
+  uint8_t encode[65536];
+
+  void Convert(uint8_t* p, size_t count, int channels, bool bgr) const {
+    const int r = bgr ? 2 : 0, b = bgr ? 0 : 2;
+    for (size_t i = 0; i < count; ++i, p += channels) {
+      const float in[3] = {linear[0][p[r]], linear[1][p[1]], linear[2][p[b]]};
+      uint8_t out[3];
+      for (int k = 0; k < 3; ++k) {
+        const float v = matrix[k][0] * in[0] + matrix[k][1] * in[1] + matrix[k][2] * in[2];
+        out[k] = encode[v <= 0 ? 0 : v >= 1 ? 65535 : static_cast<int>(v * 65535 + 0.5f)];
+      }
+      p[r] = out[0], p[1] = out[1], p[b] = out[2];
+    }
+  }
+};
+
+namespace {
+
+// Shared with each conversion that uses it, so a cache that starts over
+// frees no transform still in use.
 struct CacheEntry {
   cmsHTRANSFORM transform = nullptr;
+  std::shared_ptr<MatrixShaper> fast;
   const char* problem = nullptr;  // why a profile was not used
+  CacheEntry() = default;
+  CacheEntry(const CacheEntry&) = delete;
+  CacheEntry& operator=(const CacheEntry&) = delete;
+  ~CacheEntry() {
+    if (transform) cmsDeleteTransform(transform);
+  }
 };
+
+bool Colorants(cmsHPROFILE profile, double m[3][3]) {
+  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
+    if (!xyz) return false;
+    m[0][c] = xyz->X, m[1][c] = xyz->Y, m[2][c] = xyz->Z;
+  }
+  return true;
+}
+
+bool Invert(const double a[3][3], double out[3][3]) {
+  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  if (std::abs(det) < 1e-9) return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      out[i][j] = (a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1]) / det;
+    }
+  return true;
+}
+
+// The table-and-matrix form of a plain matrix-shaper profile to sRGB; null
+// when the profile has LUTs (which lcms2 then uses) or no usable matrix.
+std::shared_ptr<MatrixShaper> FastForm(cmsHPROFILE in, cmsHPROFILE srgb) {
+  if (!cmsIsMatrixShaper(in) || cmsIsCLUT(in, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT)) return nullptr;
+  for (cmsTagSignature lut : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigDToB0Tag})
+    if (cmsIsTag(in, lut)) return nullptr;
+  double from[3][3], to[3][3], toInverse[3][3];
+  if (!Colorants(in, from) || !Colorants(srgb, to) || !Invert(to, toInverse)) return nullptr;
+  auto fast = std::make_shared<MatrixShaper>();
+  const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(in, curves[c]));
+    if (!curve) return nullptr;
+    for (int v = 0; v < 256; ++v) fast->linear[c][v] = cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(v / 255.0));
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double sum = 0;
+      for (int k = 0; k < 3; ++k) sum += toInverse[i][k] * from[k][j];
+      fast->matrix[i][j] = static_cast<float>(sum);
+    }
+  for (int i = 0; i < 65536; ++i) {
+    const double v = i / 65535.0;
+    const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    fast->encode[i] = static_cast<uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
+  }
+  return fast;
+}
+
+// True when the fast form gives what lcms2's transform gives, within 1, over
+// a grid of the whole cube.
+bool Agrees(const MatrixShaper& fast, cmsHTRANSFORM t, int channels, bool bgr) {
+  std::vector<uint8_t> in;
+  for (int r = 0; r < 256; r += 5)
+    for (int g = 0; g < 256; g += 5)
+      for (int b = 0; b < 256; b += 5) {
+        in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
+        if (channels == 4) in.push_back(255);
+      }
+  std::vector<uint8_t> mine = in, theirs(in.size());
+  cmsDoTransform(t, in.data(), theirs.data(), static_cast<cmsUInt32Number>(in.size() / channels));
+  fast.Convert(mine.data(), in.size() / channels, channels, bgr);
+  for (size_t i = 0; i < in.size(); ++i)
+    if ((i % channels) < 3 && std::abs(mine[i] - theirs[i]) > 1) return false;
+  return true;
+}
 
 class TransformCache {
  public:
   ~TransformCache() { Clear(); }
-  CacheEntry Find(const ColourSource& s, int channels, bool grey, bool wide, bool bgr) {
+  std::shared_ptr<CacheEntry> Find(const ColourSource& s, int channels, bool grey, bool wide, bool bgr) {
     std::string key = KeyOf(s, channels, grey, wide, bgr);
     auto it = entries_.find(key);
     if (it != entries_.end()) return it->second;
@@ -90,13 +195,9 @@ class TransformCache {
   }
 
  private:
-  void Clear() {
-    for (auto& e : entries_)
-      if (e.second.transform) cmsDeleteTransform(e.second.transform);
-    entries_.clear();
-  }
-  static CacheEntry Build(const ColourSource& s, int channels, bool grey, bool wide, bool bgr);
-  std::map<std::string, CacheEntry> entries_;
+  void Clear() { entries_.clear(); }
+  static std::shared_ptr<CacheEntry> Build(const ColourSource& s, int channels, bool grey, bool wide, bool bgr);
+  std::map<std::string, std::shared_ptr<CacheEntry>> entries_;
 };
 
 // True when the transform returns every input as it was: an sRGB profile in
@@ -122,24 +223,26 @@ bool IsIdentity(cmsHTRANSFORM t, bool greyData, int channels) {
   return true;
 }
 
-CacheEntry TransformCache::Build(const ColourSource& s, int channels, bool grey, bool wide, bool bgr) {
-  CacheEntry entry;
+std::shared_ptr<CacheEntry> TransformCache::Build(const ColourSource& s, int channels, bool grey, bool wide,
+                                                  bool bgr) {
+  auto made = std::make_shared<CacheEntry>();
+  CacheEntry& entry = *made;
   Profile in;
   if (!s.icc.empty()) {
     in.reset(cmsOpenProfileFromMem(s.icc.data(), static_cast<cmsUInt32Number>(s.icc.size())));
     if (!in) {
       entry.problem = "damaged colour profile ignored; shown unconverted";
-      return entry;
+      return made;
     }
   } else {
     in = DescribedProfile(s, grey);
-    if (!in) return entry;
+    if (!in) return made;
   }
   const cmsColorSpaceSignature space = cmsGetColorSpace(in.get());
   const bool greyProfile = space == cmsSigGrayData;
   if ((space != cmsSigRgbData && !greyProfile) || (greyProfile && !grey)) {
     entry.problem = "colour profile does not fit the picture; shown unconverted";
-    return entry;
+    return made;
   }
   Profile out;
   if (greyProfile) {
@@ -148,24 +251,28 @@ CacheEntry TransformCache::Build(const ColourSource& s, int channels, bool grey,
   } else {
     out.reset(cmsCreate_sRGBProfile());
   }
-  if (!out) return entry;
+  if (!out) return made;
   // Grey profiles convert one sample, which the pixel's three then take.
   const cmsUInt32Number format = greyProfile ? TYPE_GRAY_8 : channels == 4 ? TYPE_RGBA_8 : bgr ? TYPE_BGR_8 : TYPE_RGB_8;
   cmsHTRANSFORM t = cmsCreateTransform(in.get(), format, out.get(), format, INTENT_PERCEPTUAL, 0);
   if (!t) {
     entry.problem = "damaged colour profile ignored; shown unconverted";
-    return entry;
+    return made;
   }
   const bool identity = IsIdentity(t, greyProfile, channels);
   if (identity || wide) cmsDeleteTransform(t);
-  if (identity) return entry;
+  if (identity) return made;
   if (wide) {
     const cmsUInt32Number in16 = greyProfile ? TYPE_GRAY_16 : channels == 4 ? TYPE_RGBA_16 : TYPE_RGB_16;
     t = cmsCreateTransform(in.get(), in16, out.get(), format, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
-    if (!t) return entry;
+    if (!t) return made;
   }
   entry.transform = t;
-  return entry;
+  if (!wide && !greyProfile) {
+    entry.fast = FastForm(in.get(), out.get());
+    if (entry.fast && !Agrees(*entry.fast, t, channels, bgr)) entry.fast.reset();
+  }
+  return made;
 }
 
 TransformCache& Cache() {
@@ -241,19 +348,28 @@ double HdrToSdrLinear(double sample, ColourSource::Transfer transfer) {
 bool ColourConversion::Prepare(const ColourSource& source, int channels, bool grey, const char* path, bool wide,
                                bool bgr) {
   transform_ = nullptr;
+  fast_ = nullptr;
+  entry_.reset();
   channels_ = channels;
   grey_ = grey;
   wide_ = wide;
   if (source.Empty()) return false;
-  const CacheEntry entry = Cache().Find(source, channels, grey, wide, bgr);
-  if (entry.problem) SayAboutPicture(path, entry.problem);
-  transform_ = entry.transform;
+  const std::shared_ptr<CacheEntry> entry = Cache().Find(source, channels, grey, wide, bgr);
+  if (entry->problem) SayAboutPicture(path, entry->problem);
+  entry_ = entry;
+  transform_ = entry->transform;
+  fast_ = entry->fast.get();
+  bgr_ = bgr;
   if (transform_) grey_ = T_COLORSPACE(cmsGetTransformInputFormat(static_cast<cmsHTRANSFORM>(transform_))) == PT_GRAY;
   return transform_ != nullptr;
 }
 
 void ColourConversion::Convert(uint8_t* pixels, size_t count) const {
   if (!transform_) return;
+  if (fast_) {
+    fast_->Convert(pixels, count, channels_, bgr_);
+    return;
+  }
   auto t = static_cast<cmsHTRANSFORM>(transform_);
   enum : size_t { kBatch = 1024 };
   uint8_t in[kBatch * 4], out[kBatch * 4];

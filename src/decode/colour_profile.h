@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The colour description read from a file: an ICC profile, or primaries and
@@ -55,7 +56,10 @@ class ColourConversion {
   bool GreyProfile() const { return transform_ && grey_; }
 
  private:
-  void* transform_ = nullptr;  // cmsHTRANSFORM, owned by the cache
+  std::shared_ptr<const void> entry_;  // the cache's entry, kept while in use
+  void* transform_ = nullptr;  // cmsHTRANSFORM, owned by the entry
+  const struct MatrixShaper* fast_ = nullptr;  // the same conversion by table and matrix, owned by the cache
+  bool bgr_ = false;
   int channels_ = 3;
   bool grey_ = false;
   bool wide_ = false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -208,9 +209,12 @@ TEST_F(PhotoTest, WebpExifOrientationTurnsUnderAutoOrientOnly) {
 }
 
 // A mouse move while a library decodes a large photo ends the wait at the
-// next poll; the decode goes on and its result is freed on the worker.
+// next poll; the decode goes on and its result is freed on the worker. The
+// suite's 12-megapixel HEIC, or PIVORA_LARGE_HEIC (a 48-megapixel one, say).
 TEST_F(PhotoTest, MouseMoveDuringALargeDecodeEndsTheWaitAtOnce) {
-  const std::string path = PeersDir() + "heif-suite/data/pillow_heif/tests/images/heif_other/pug.heic";
+  const char* large = std::getenv("PIVORA_LARGE_HEIC");
+  const std::string path =
+      large && *large ? large : PeersDir() + "heif-suite/data/pillow_heif/tests/images/heif_other/pug.heic";
   if (!std::ifstream(path)) GTEST_SKIP() << "shared test data absent: " << path;
   SetFreeSpaceOverride(0xFFFFFFFFu);
   gInputWatch.password.clear();
@@ -218,7 +222,7 @@ TEST_F(PhotoTest, MouseMoveDuringALargeDecodeEndsTheWaitAtOnce) {
   const auto t0 = Clock::now();
   ASSERT_EQ(Decode(path), 1);
   const auto whole = Clock::now() - t0;
-  ASSERT_EQ(store_->width, 4032);
+  ASSERT_FALSE(IsPlaceholder(*store_));
 
   gInputWatch.ReferencePoint = POINT{0, 0};
   PostMessage(nullptr, WM_MOUSEMOVE, 0, MAKELONG(400, 300));
@@ -232,8 +236,10 @@ TEST_F(PhotoTest, MouseMoveDuringALargeDecodeEndsTheWaitAtOnce) {
   EXPECT_TRUE(closing) << "the window is asked to close";
   // Within 50 ms, or a tenth of the whole decode on a machine loaded beyond that.
   const auto bound = std::max<Clock::duration>(std::chrono::milliseconds(50), whole / 10);
-  EXPECT_LT(abandoned, bound) << "whole decode took "
-                              << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms";
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  std::printf("  whole decode %ld ms, ended by input after %ld ms\n", static_cast<long>(ms(whole)),
+              static_cast<long>(ms(abandoned)));
+  EXPECT_LT(abandoned, bound);
 }
 
 }  // namespace
