@@ -43,11 +43,11 @@ ColourSource ColourOf(const heif_image_handle* handle) {
     if (heif_image_handle_get_raw_color_profile(handle, colour.icc.data()).code == heif_error_Ok) return colour;
     colour.icc.clear();
   }
+  // The library may hand out a profile along with an error: it is freed either way.
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
-    colour = ColourFromCicp(nclx->color_primaries, nclx->transfer_characteristics);
-    heif_nclx_color_profile_free(nclx);
-  }
+  const bool found = heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+  if (found && nclx) colour = ColourFromCicp(nclx->color_primaries, nclx->transfer_characteristics);
+  if (nclx) heif_nclx_color_profile_free(nclx);
   return colour;
 }
 
