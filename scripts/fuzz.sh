@@ -22,6 +22,7 @@ fi
 cmake --build "$dir" -j2 --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 summary=()
 for t in "${targets[@]}"; do
   name=${t%_fuzz}

@@ -45,6 +45,10 @@ const char kLauncherUsage[] =
     "                              (';' between shell patterns), this run only\n"
     "  --exclude-defaults, --no-exclude-defaults  leave out NAS thumbnail and\n"
     "                              recycle folders (the default) or walk them\n"
+    "  --heif, --no-heif           HEIC, HEIF and AVIF pictures shown or not\n"
+    "  --webp, --no-webp           WebP pictures shown or not\n"
+    "  --jxl, --no-jxl             JPEG XL pictures shown or not\n"
+    "  --color-profiles, --no-color-profiles  embedded colour profiles converted or not\n"
     "  -v, --version               the program's version\n"
     "  -h, -help, --help           this text\n";
 
@@ -115,6 +119,10 @@ constexpr SettingSwitch kSettingSwitches[] = {
     {"--resume", "ResumeShow", "1"},      {"--no-resume", "ResumeShow", "0"},
     {"--full-resolution", "FullResolution", "1"}, {"--no-full-resolution", "FullResolution", "0"},
     {"--exclude-defaults", "ExcludeDefaults", "1"}, {"--no-exclude-defaults", "ExcludeDefaults", "0"},
+    {"--heif", "EnableHEIF", "1"},        {"--no-heif", "EnableHEIF", "0"},
+    {"--webp", "EnableWEBP", "1"},        {"--no-webp", "EnableWEBP", "0"},
+    {"--jxl", "EnableJXL", "1"},          {"--no-jxl", "EnableJXL", "0"},
+    {"--color-profiles", "ColorProfiles", "1"}, {"--no-color-profiles", "ColorProfiles", "0"},
 };
 
 bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {

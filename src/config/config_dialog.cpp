@@ -37,6 +37,9 @@ const CheckBox kCheckBoxes[] = {
     SaverCheckBox(IDC_ENABLEBMP, &SaverOptions::EnableBMP),
     SaverCheckBox(IDC_ENABLERND, &SaverOptions::EnableRND),
     SaverCheckBox(IDC_ENABLEPNG, &SaverOptions::EnablePNG),
+    SaverCheckBox(IDC_ENABLEHEIF, &SaverOptions::EnableHEIF),
+    SaverCheckBox(IDC_ENABLEWEBP, &SaverOptions::EnableWEBP),
+    SaverCheckBox(IDC_ENABLEJXL, &SaverOptions::EnableJXL),
     // Read by LoadSettings with these defaults; outside the record it saves.
     {IDC_AUTOORIENT, "AutoOrient", 1, false},
     {IDC_FULLRESOLUTION, "FullResolution", 1, false},

@@ -25,6 +25,9 @@ enum : int {
   IDC_TRANSITIONTIME = 116,
   IDC_CAPTION = 117,
   IDC_BACKGROUND = 118,
+  IDC_ENABLEHEIF = 120,
+  IDC_ENABLEWEBP = 121,
+  IDC_ENABLEJXL = 122,
 };
 
 // The show reads RootDirectory through an 80-byte buffer.

@@ -15,5 +15,11 @@ int MakePlaceholderPicture(PictureStore* store);
 int DecodeBmp(FILE* file, PictureStore* store, HWND window);
 int DecodeGif(FILE* file, PictureStore* store, HWND window);
 int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);
-// Settings give the border colour that alpha is composited over.
-int DecodePng(FILE* file, PictureStore* store, HWND window, const Settings* settings);
+// Settings give the border colour that alpha is composited over, and
+// ColorProfiles; path names the file in a line about a damaged profile.
+int DecodePng(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path = nullptr);
+// The one-call libraries, decoding on a worker thread while input is polled;
+// settings give the border colour, AutoOrient (WebP's EXIF) and ColorProfiles.
+int DecodeHeif(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);
+int DecodeWebp(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);
+int DecodeJxl(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path);

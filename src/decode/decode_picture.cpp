@@ -1,8 +1,9 @@
 // The decode driver: names the file in the window title, finds it along the
 // search path, opens it (a regular file only, and without ever waiting on a
 // FIFO or device), puts the placeholder picture into the store, recognises the
-// format by its two-byte signature at offset 0 or 128 (PNG's is 0x89 "P") and
-// runs its reader.
+// format by its two-byte signature at offset 0 or 128 (PNG's is 0x89 "P"), or
+// by the longer ones of the newer formats (RIFF....WEBP, ....ftyp, JPEG XL's
+// codestream and container), and runs its reader.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,7 +17,7 @@
 namespace {
 
 enum : int { kPlaceholderWidth = 64, kPlaceholderHeight = 48 };
-enum Format { kNone, kBmp, kGif, kJpeg, kPng };
+enum Format { kNone, kBmp, kGif, kJpeg, kPng, kHeif, kWebp, kJxl };
 
 struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }
@@ -28,12 +29,17 @@ void SetTitle(HWND window, const char* path) {
   SetWindowText(window, title.data());
 }
 
-// Reads the two bytes at the offset and leaves the file standing there.
+// Reads the bytes at the offset and leaves the file standing there.
 Format Probe(FILE* file, long offset) {
-  uint8_t sig[2];
+  uint8_t sig[12] = {};
   if (fseek(file, offset, SEEK_SET) != 0) return kNone;
-  size_t got = fread(sig, 1, 2, file);
-  if (fseek(file, offset, SEEK_SET) != 0 || got != 2) return kNone;
+  size_t got = fread(sig, 1, sizeof sig, file);
+  if (fseek(file, offset, SEEK_SET) != 0 || got < 2) return kNone;
+  static const uint8_t kJxlContainer[12] = {0, 0, 0, 12, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  if (got == 12 && memcmp(sig, "RIFF", 4) == 0 && memcmp(sig + 8, "WEBP", 4) == 0) return kWebp;
+  if (got == 12 && memcmp(sig + 4, "ftyp", 4) == 0) return kHeif;
+  if (got == 12 && memcmp(sig, kJxlContainer, 12) == 0) return kJxl;
+  if (sig[0] == 0xFF && sig[1] == 0x0A) return kJxl;
   if (sig[0] == 0x42 && sig[1] == 0x4D) return kBmp;
   if (sig[0] == 0x47 && sig[1] == 0x49) return kGif;
   if (sig[0] == 0xFF && sig[1] == 0xD8) return kJpeg;
@@ -69,7 +75,10 @@ int DecodePicture(const char* path, PictureStore* store, HWND window, const Sett
     if (format == kBmp) result = DecodeBmp(file.get(), store, window);
     if (format == kGif) result = DecodeGif(file.get(), store, window);
     if (format == kJpeg) result = DecodeJpeg(file.get(), store, window, settings, resolved.c_str());
-    if (format == kPng) result = DecodePng(file.get(), store, window, settings);
+    if (format == kPng) result = DecodePng(file.get(), store, window, settings, resolved.c_str());
+    if (format == kHeif) result = DecodeHeif(file.get(), store, window, settings, resolved.c_str());
+    if (format == kWebp) result = DecodeWebp(file.get(), store, window, settings, resolved.c_str());
+    if (format == kJxl) result = DecodeJxl(file.get(), store, window, settings, resolved.c_str());
     if (format != kNone) break;
   }
   SetDecodingPath(nullptr);

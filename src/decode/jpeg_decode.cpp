@@ -3,6 +3,7 @@
 // goes through four steps (start, colour map, rows, end) into the store and,
 // when a copy is wanted, into the GIF copy writer.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <new>
 #include <set>
@@ -81,9 +82,11 @@ void ColourMap(j_decompress_ptr cinfo) {
     block->count = static_cast<uint16_t>(colours);
     for (int i = 0; i < colours; ++i) {
       PaletteEntry& e = block->entries[i];
-      e.red = cinfo->colormap[0][i];
-      e.green = cinfo->colormap[grey ? 0 : 1][i];
-      e.blue = cinfo->colormap[grey ? 0 : 2][i];
+      uint8_t rgb[3] = {cinfo->colormap[0][i], cinfo->colormap[grey ? 0 : 1][i], cinfo->colormap[grey ? 0 : 2][i]};
+      if (state.mapConverted) state.mapColour.Convert(rgb, 1);
+      e.red = rgb[0];
+      e.green = rgb[1];
+      e.blue = rgb[2];
       e.flags = 0;
     }
     state.store->SetPalette(*block);
@@ -115,10 +118,12 @@ void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
     const JDIMENSION count = jpeg_read_scanlines(cinfo, rows, static_cast<JDIMENSION>(group));
     for (JDIMENSION r = 0; r < count; ++r) {
       const auto y = static_cast<int16_t>(state.nextRow++);
-      if (!fullColour)
+      if (!fullColour) {
         state.store->PutRow(0, y, rows[r], nullptr, nullptr, length, -1);
-      else
+      } else {
+        if (state.rowsConverted) state.rowColour.Convert(rows[r], width);
         state.store->PutRowBGR(0, y, rows[r], length);
+      }
     }
     if (!fullColour && state.copy.file && !GifWriterRows(&state.gif, rows, static_cast<int>(count)))
       ERREXIT(cinfo, JERR_FILE_WRITE);
@@ -140,6 +145,21 @@ void ScaleForStore(j_decompress_ptr cinfo, const PictureStore& store, int16_t up
   cinfo->scale_denom = 8;
 }
 
+// The ICC profile of the APP2 markers, joined; CMYK pictures keep the colours
+// they have always had.
+void PrepareColour(j_decompress_ptr cinfo, JpegDecodeState* state) {
+  if (cinfo->out_color_space == JCS_CMYK) return;
+  JOCTET* icc = nullptr;
+  unsigned length = 0;
+  if (!jpeg_read_icc_profile(cinfo, &icc, &length) || !icc) return;
+  ColourSource source;
+  source.icc.assign(icc, icc + length);
+  std::free(icc);
+  const bool grey = cinfo->out_color_space == JCS_GRAYSCALE;
+  state->rowsConverted = state->rowColour.Prepare(source, 3, grey, state->path, false, true);
+  state->mapConverted = state->mapColour.Prepare(source, 3, grey, state->path);
+}
+
 void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, JpegProgress* progress) {
   JpegDecodeState& state = State(cinfo);
   jpeg_create_decompress(cinfo);
@@ -148,6 +168,7 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
   JpegWatchComments(cinfo);
   JpegWatchProgress(cinfo, progress, state.window);
   JpegKeepExif(cinfo);  // orientation and the date taken
+  if (state.settings->ColorProfiles) jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
   const int16_t upright = state.settings->AutoOrient ? JpegUprightTurn(cinfo) : 0;
   JpegDateTaken(cinfo, state.store->DateTaken);
@@ -162,6 +183,7 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
   }
 
   const bool fullColour = JpegSetOptions(cinfo, *state.settings, state.copy.file != nullptr);
+  if (state.settings->ColorProfiles) PrepareColour(cinfo, &state);
   if (fullColour) cinfo->out_color_space = JCS_EXT_BGR;  // the store's byte order
   if (fullColour) state.store->SetGreyPalette();
   // A GIF copy keeps the file's own size.
@@ -179,7 +201,14 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
 }  // namespace
 
 int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
-  JpegDecodeState state{store, window, settings, path, 0, GifCopyFile{}, GifWriter{}, false};
+  JpegDecodeState state;
+  state.store = store;
+  state.window = window;
+  state.settings = settings;
+  state.nextRow = 0;
+  state.copy = GifCopyFile{};
+  state.gif = GifWriter{};
+  state.path = path ? path : "";
   if (settings->JPEGWriteGIF) GifCopyOpen(&state.copy, path);
 
   jpeg_decompress_struct cinfo{};

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "decode/colour_profile.h"
 #include "decode/gif_writer.h"
 #include "decode/gif_writer_file.h"
 #include "picture/picture_store.h"
@@ -20,11 +21,17 @@ struct JpegDecodeState {
   PictureStore* store;
   HWND window;
   const Settings* settings;
-  const char* path;
+  const char* path = "";
   int nextRow;
   GifCopyFile copy;
   GifWriter gif;
-  bool overBound;  // refused by the decoding bound, which said so
+  // The embedded colour profile's conversion of full-colour rows (blue,
+  // green, red) and of a colour map's entries.
+  ColourConversion rowColour;
+  ColourConversion mapColour;
+  bool rowsConverted = false;
+  bool mapConverted = false;
+  bool overBound = false;  // refused by the decoding bound, which said so
 };
 
 struct JpegFileSource {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include <libexif/exif-data.h>
 
@@ -64,6 +65,14 @@ void JpegDateTaken(j_decompress_ptr cinfo, char date[20]) {
     ExifDateTaken(m->data, m->data_length, date);
     return;
   }
+}
+
+int16_t ExifBlockUprightTurn(const uint8_t* data, size_t length) {
+  if (!data || length > kMaxMarker * 16) return 0;
+  std::vector<unsigned char> block(kExifHeader, kExifHeader + sizeof kExifHeader);
+  const bool headed = length >= sizeof kExifHeader && std::memcmp(data, kExifHeader, sizeof kExifHeader) == 0;
+  block.insert(block.end(), data + (headed ? sizeof kExifHeader : 0), data + length);
+  return RotateForExifOrientation(ExifOrientation(block.data(), static_cast<unsigned>(block.size())));
 }
 
 int16_t RotateForExifOrientation(int orientation) {

@@ -3,6 +3,7 @@
 // stored picture upright; and the composition of that turn with the user's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,6 +17,9 @@ int16_t JpegUprightTurn(j_decompress_ptr cinfo);
 // After jpeg_read_header: DateTimeOriginal of the Exif segment into date[20]
 // (empty without one).
 void JpegDateTaken(j_decompress_ptr cinfo, char date[20]);
+// The same from an EXIF block as other formats carry it (a WebP's EXIF
+// chunk): the TIFF header on, with or without the "Exif\0\0" before it.
+int16_t ExifBlockUprightTurn(const uint8_t* data, size_t length);
 // The Rotate value of EXIF Orientation 1 to 8; 0 for any other value.
 int16_t RotateForExifOrientation(int orientation);
 // The one Rotate value that shows the stored picture first turned by upright,

@@ -4,6 +4,7 @@
 // red rows with alpha composited the same way. Interlaced pictures gather
 // their passes at the store's resolution first. Input is polled after every
 // row; the library reports every fault as a return code, never by a jump.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 
 #include <spng.h>
 
+#include "decode/colour_profile.h"
 #include "decode/decode.h"
 #include "decode/decode_bound.h"
 #include "decode/png_rows.h"
@@ -40,7 +42,47 @@ struct PngDecode {
   std::unique_ptr<uint8_t[]> pixels;  // the row as the store takes it
   size_t rawBytes = 0;
   PngCanvas canvas;  // interlaced pictures only
+  // The colour profile (iCCP, else cHRM and gAMA), when ColorProfiles is on.
+  ColourSource colourSource;
+  ColourConversion colour;
+  bool converting = false;
+  bool wide = false;  // 16-bit samples converted before they are cut to 8
+  std::unique_ptr<uint8_t[]> converted;  // a wide row after conversion
+  const char* path = "";
+  bool wantColour = false;
 };
+
+// What the file says about its colours. An sRGB chunk, or a gAMA of about
+// 1/2.2 without other primaries (what writers put beside sRGB), says sRGB.
+ColourSource PngColour(spng_ctx* ctx) {
+  ColourSource s;
+  spng_iccp iccp{};
+  if (spng_get_iccp(ctx, &iccp) == 0 && iccp.profile && iccp.profile_len > 0) {
+    s.icc.assign(iccp.profile, iccp.profile + iccp.profile_len);
+    return s;
+  }
+  uint8_t intent = 0;
+  if (spng_get_srgb(ctx, &intent) == 0) return s;
+  spng_chrm chrm{};
+  if (spng_get_chrm(ctx, &chrm) == 0) {
+    const double xy[8] = {chrm.white_point_x, chrm.white_point_y, chrm.red_x, chrm.red_y,
+                          chrm.green_x, chrm.green_y, chrm.blue_x, chrm.blue_y};
+    static const double kSrgb[8] = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    for (int i = 0; i < 8; ++i) s.hasPrimaries = s.hasPrimaries || std::abs(xy[i] - kSrgb[i]) > 0.001;
+    s.white[0] = xy[0], s.white[1] = xy[1];
+    for (int i = 0; i < 3; ++i) s.primaries[i][0] = xy[2 + 2 * i], s.primaries[i][1] = xy[3 + 2 * i];
+    // Degenerate primaries cannot make a profile: treated as none.
+    if (xy[1] <= 0 || xy[3] <= 0 || xy[5] <= 0 || xy[7] <= 0) s.hasPrimaries = false;
+  }
+  double gamma = 0;
+  s.transfer = ColourSource::kSrgb;
+  if (spng_get_gama(ctx, &gamma) == 0 && gamma > 0.01 && gamma < 10 && std::abs(gamma - 1 / 2.2) > 0.005) {
+    s.transfer = ColourSource::kGamma;
+    s.gamma = 1 / gamma;
+  }
+  if (!s.hasPrimaries && s.transfer == ColourSource::kSrgb) return ColourSource{};
+  return s;
+}
 
 // The palette with each entry's alpha (tRNS) composited over the border.
 void SetPalette(PngDecode& d) {
@@ -54,8 +96,10 @@ void SetPalette(PngDecode& d) {
   for (uint32_t i = 0; i < plte.n_entries; ++i) {
     const uint8_t a = hasTrns && i < trns.n_type3_entries ? trns.type3_alpha[i] : 255;
     const spng_plte_entry& e = plte.entries[i];
-    block->entries[i] = PaletteEntry{OverBorder(e.red, a, d.border), OverBorder(e.green, a, d.border),
-                                     OverBorder(e.blue, a, d.border), 0};
+    uint8_t rgb[3] = {e.red, e.green, e.blue};
+    if (d.converting) d.colour.Convert(rgb, 1);
+    block->entries[i] = PaletteEntry{OverBorder(rgb[0], a, d.border), OverBorder(rgb[1], a, d.border),
+                                     OverBorder(rgb[2], a, d.border), 0};
   }
   d.store->SetPalette(*block);
 }
@@ -86,12 +130,25 @@ bool Start(PngDecode& d, FILE* file) {
   spng_set_chunk_limits(ctx, kChunkLimit, kChunkCacheLimit);
   if (spng_get_ihdr(ctx, &d.header) != 0) return false;
   d.palette = d.header.color_type == SPNG_COLOR_TYPE_INDEXED;
+  if (d.wantColour) d.colourSource = PngColour(ctx);
   // A palette picture without a usable palette has rows that mean nothing.
   if (d.palette && (spng_get_plte(ctx, &d.plte) != 0 || d.plte.n_entries == 0)) return false;
   spng_trns trns{};
   d.alpha = d.header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
             d.header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || spng_get_trns(ctx, &trns) == 0;
   d.format = d.palette ? SPNG_FMT_PNG : d.alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+  if (!d.colourSource.Empty()) {
+    const bool grey = d.header.color_type == SPNG_COLOR_TYPE_GRAYSCALE ||
+                      d.header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+    const bool deep = !d.palette && d.header.bit_depth == 16;
+    d.converting = d.colour.Prepare(d.colourSource, deep || (d.alpha && !d.palette) ? 4 : 3, grey, d.path, deep);
+    d.wide = d.converting && deep;
+    if (d.wide) {
+      d.format = SPNG_FMT_RGBA16;
+      d.converted.reset(new (std::nothrow) uint8_t[static_cast<size_t>(d.header.width) * 4]);
+      if (!d.converted) return false;
+    }
+  }
   if (!DecodeWithinBound(PngDecodedBytes(d))) return false;
   if (spng_decoded_image_size(ctx, d.format, &d.rawBytes) != 0) return false;
   d.rawBytes /= d.header.height;  // one row
@@ -104,6 +161,12 @@ bool Start(PngDecode& d, FILE* file) {
 
 void Convert(PngDecode& d) {
   const uint32_t w = d.header.width;
+  if (d.wide) {
+    d.colour.ConvertWide(reinterpret_cast<const uint16_t*>(d.raw.get()), d.converted.get(), w);
+    RgbaToBgr(d.converted.get(), w, d.border, d.pixels.get());
+    return;
+  }
+  if (d.converting && !d.palette) d.colour.Convert(d.raw.get(), w);
   if (d.palette)
     UnpackIndices(d.raw.get(), d.header.bit_depth, w, d.pixels.get());
   else if (d.alpha)
@@ -159,12 +222,14 @@ void AddComments(PngDecode& d) {
 
 }  // namespace
 
-int DecodePng(FILE* file, PictureStore* store, HWND window, const Settings* settings) {
+int DecodePng(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
   PngDecode d;
   d.ctx.reset(spng_ctx_new(0));
   d.store = store;
   d.window = window;
   d.border = settings && settings->WhiteBorder ? 255 : 0;
+  d.path = path ? path : "";
+  d.wantColour = settings && settings->ColorProfiles;
   if (!Start(d, file)) return 1;
 
   store->Reset(static_cast<int16_t>(d.header.width), static_cast<int16_t>(d.header.height), 1, 1,

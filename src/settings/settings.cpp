@@ -79,6 +79,7 @@ void SetDefaults(Settings* s) {
   s->WindowH = static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN));
   s->AutoOrient = 1;
   s->FullResolution = 1;
+  s->ColorProfiles = 1;
   PutCurrentDirectory(s);
 }
 
@@ -113,6 +114,7 @@ void LoadSettings(const char* applicationName, Settings* settings) {
   std::snprintf(settings->DefaultDirectory, sizeof settings->DefaultDirectory, "%s", directory);
   settings->AutoOrient = ProfileStore::ReadInt("AutoOrient", settings->AutoOrient, IniFile);
   settings->FullResolution = ProfileStore::ReadInt("FullResolution", settings->FullResolution, IniFile);
+  settings->ColorProfiles = ProfileStore::ReadInt("ColorProfiles", settings->ColorProfiles, IniFile);
   MoveToDefaultDirectory(settings);
   ImportLegacySettings();
   RegisterFileTypes();

@@ -38,6 +38,7 @@ struct Settings {
   // Beyond the saved record: read from the INI file, never written back.
   int16_t AutoOrient;  // turn photos upright by their EXIF orientation
   int16_t FullResolution;  // store pictures as large as the screen needs, fit them with a box filter
+  int16_t ColorProfiles;  // convert pictures with an embedded colour profile to sRGB
 };
 
 struct SaverOptions {
@@ -47,6 +48,9 @@ struct SaverOptions {
   int16_t EnableRND;
   int32_t DelayTime;  // 0..30 seconds
   int16_t EnablePNG;
+  int16_t EnableHEIF = 1;  // HEIC, HEIF and AVIF
+  int16_t EnableWEBP = 1;
+  int16_t EnableJXL = 1;
   // Off by default; shown on true-colour displays only.
   int16_t Transition = 0;         // kTransition...
   int32_t TransitionTime = 1000;  // milliseconds, 0..5000
@@ -80,6 +84,9 @@ inline constexpr SaverOptionSwitch kSaverOptionSwitches[] = {
     {"EnableBMP", &SaverOptions::EnableBMP, 1},
     {"EnableRND", &SaverOptions::EnableRND, 0},
     {"EnablePNG", &SaverOptions::EnablePNG, 1},
+    {"EnableHEIF", &SaverOptions::EnableHEIF, 1},
+    {"EnableWEBP", &SaverOptions::EnableWEBP, 1},
+    {"EnableJXL", &SaverOptions::EnableJXL, 1},
     {"Transition", &SaverOptions::Transition, kTransitionNone},
     {"Caption", &SaverOptions::Caption, kCaptionNone},
     {"Background", &SaverOptions::Background, kBackgroundBorder},

@@ -57,6 +57,11 @@ bool IsPictureName(const std::string& name) {
   if (gSaverOptions.EnableBMP && (lstrcmpi(e, ".BMP") == 0 || lstrcmpi(e, ".DIB") == 0)) return true;
   if (gSaverOptions.EnableJPG && (lstrcmpi(e, ".JPG") == 0 || lstrcmpi(e, ".JPEG") == 0)) return true;
   if (gSaverOptions.EnablePNG && lstrcmpi(e, ".PNG") == 0) return true;
+  if (gSaverOptions.EnableHEIF && (lstrcmpi(e, ".HEIC") == 0 || lstrcmpi(e, ".HEIF") == 0 ||
+                                   lstrcmpi(e, ".HIF") == 0 || lstrcmpi(e, ".AVIF") == 0))
+    return true;
+  if (gSaverOptions.EnableWEBP && lstrcmpi(e, ".WEBP") == 0) return true;
+  if (gSaverOptions.EnableJXL && lstrcmpi(e, ".JXL") == 0) return true;
   return false;
 }
 

@@ -273,6 +273,20 @@ TEST_F(ConfigDialogTest, CheckBoxesStoredAsZeroOrOne) {
   EXPECT_EQ(Read("FullResolution"), "1");
 }
 
+TEST_F(ConfigDialogTest, NewerPictureTypesDefaultOnAndFollowTheFile) {
+  Write("EnableWEBP", "0");
+  Open();
+  EXPECT_EQ(Check(IDC_ENABLEHEIF), 1);
+  EXPECT_EQ(Check(IDC_ENABLEWEBP), 0);
+  EXPECT_EQ(Check(IDC_ENABLEJXL), 1);
+  controls_->Click(IDC_ENABLEHEIF);
+  controls_->Click(IDC_ENABLEWEBP);
+  Ok();
+  EXPECT_EQ(Read("EnableHEIF"), "0");
+  EXPECT_EQ(Read("EnableWEBP"), "1");
+  EXPECT_EQ(Read("EnableJXL"), "1");
+}
+
 TEST_F(ConfigDialogTest, PictureOptionsClearedAreStoredAsZero) {
   Write("FullResolution", "1");
   Open();
@@ -458,10 +472,10 @@ TEST_F(ConfigDialogBrowseTest, FolderTooLongToKeepIsShownWholeAndRefusedByOk) {
 
 // Template order, which is the tab order: the controls the dialog had first,
 // then those added later.
-const int kTabOrder[] = {IDC_ROOTDIRECTORY, IDC_DELAYTIME, IDC_ENABLEJPG,  IDC_ENABLEBMP,      IDC_ENABLEGIF,
-                         IDC_ENABLERND,     IDOK,          IDC_PASSWORD,   IDC_ENABLEPNG,      IDC_AUTOORIENT,
-                         IDC_FULLRESOLUTION, IDC_BROWSE,   IDCANCEL,       IDC_TRANSITION,     IDC_TRANSITIONTIME,
-                         IDC_CAPTION,       IDC_BACKGROUND};
+const int kTabOrder[] = {IDC_ROOTDIRECTORY, IDC_DELAYTIME,  IDC_ENABLEJPG,  IDC_ENABLEBMP,      IDC_ENABLEGIF,
+                         IDC_ENABLERND,     IDOK,           IDC_PASSWORD,   IDC_ENABLEPNG,      IDC_ENABLEHEIF,
+                         IDC_ENABLEWEBP,    IDC_ENABLEJXL,  IDC_AUTOORIENT, IDC_FULLRESOLUTION, IDC_BROWSE,
+                         IDCANCEL,          IDC_TRANSITION, IDC_TRANSITIONTIME, IDC_CAPTION,    IDC_BACKGROUND};
 
 TEST_F(ConfigDialogTest, TabVisitsTheControlsInTemplateOrderBothWays) {
   Open();

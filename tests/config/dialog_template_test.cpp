@@ -33,6 +33,10 @@ const ExpectedControl kExpected[] = {
     {ControlKind::Edit, 110, "", 96, 196, 112, 12, CF_BORDER | CF_TABSTOP | CF_PASSWORD},
     // PNG follows every other control in tab order and sits under GIF in the file-type column.
     {ControlKind::AutoCheckBox, 109, "PNG", 216, 196, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
+    // The newer picture types right after PNG, in the column's free places.
+    {ControlKind::AutoCheckBox, 120, "HEIF", 264, 196, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
+    {ControlKind::AutoCheckBox, 121, "WebP", 216, 212, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
+    {ControlKind::AutoCheckBox, 122, "JXL", 264, 212, 36, 8, CF_LEFTTEXT | CF_TABSTOP},
     // Added later, after all of the above in tab order: the picture options
     // with a line each under the title, the reason OK refused the root
     // directory, Browse under the root directory field, Cancel beside OK.

@@ -159,6 +159,33 @@ TEST_F(ListTest, WalkFiltersByEnabledTypesIgnoringCase) {
   }
 }
 
+TEST_F(ListTest, WalkTakesTheNewerPhotoTypesByTheirSwitches) {
+  for (const char* f : {"a.HEIC", "b.heif", "c.Hif", "d.avif", "e.WebP", "f.jxl", "g.heics", "h.avifs", "i.jpg"})
+    Touch(f);
+  struct Case {
+    const char* name;
+    int16_t heif, webp, jxl;
+    Paths expected;
+  } cases[] = {
+      {"all", 1, 1, 1, {"a.HEIC", "b.heif", "c.Hif", "d.avif", "e.WebP", "f.jxl", "i.jpg"}},
+      {"no HEIF", 0, 1, 1, {"e.WebP", "f.jxl", "i.jpg"}},
+      {"no WebP", 1, 0, 1, {"a.HEIC", "b.heif", "c.Hif", "d.avif", "f.jxl", "i.jpg"}},
+      {"no JPEG XL", 1, 1, 0, {"a.HEIC", "b.heif", "c.Hif", "d.avif", "e.WebP", "i.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gPictureList.Clear();
+    gSaverOptions = SaverOptions{1, 1, 1, 0, 5, 1};
+    gSaverOptions.EnableHEIF = c.heif;
+    gSaverOptions.EnableWEBP = c.webp;
+    gSaverOptions.EnableJXL = c.jxl;
+    Walk();
+    Paths expected;
+    for (const std::string& f : c.expected) expected.push_back(Found(f));
+    EXPECT_EQ(List(), expected);
+  }
+}
+
 TEST_F(ListTest, HiddenFilesAndFoldersAreSkipped) {
   for (const char* f : {".secret.jpg", ".cache/in.jpg", "seen.jpg"}) Touch(f);
   Walk();

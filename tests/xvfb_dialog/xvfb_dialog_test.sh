@@ -116,8 +116,8 @@ xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 20 "$FOLDER60_DOS"
 xdotool key Tab ctrl+a
 xdotool type --delay 30 "12"
-# From the delay, nine tab stops on in template order: "Full resolution".
-xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab space Return
+# From the delay, twelve tab stops on in template order: "Full resolution".
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space Return
 expect_end Enter
 [ -f "$INI" ] || fail "no Pivora.INI written"
 store_ini "RootDirectory=$FOLDER60_DOS"

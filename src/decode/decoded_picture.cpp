@@ -1,0 +1,157 @@
+// DecodedPicture into the store; see decoded_picture.h.
+#include "decode/decoded_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "decode/picture_notes.h"
+#include "decode/png_rows.h"
+#include "shell/input_watch.h"
+
+namespace {
+
+enum : uint32_t { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
+constexpr int16_t kMemoryPercent = 50;
+constexpr uint64_t kMaxDecodeMemory = 1ull << 30;
+
+double SrgbEncode(double linear) {
+  return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+// Deep samples to 8 bits: rounded, or, for HDR, through the SDR curve.
+std::vector<uint8_t> DeepTable(int bits, ColourSource::Transfer hdr) {
+  const uint32_t top = (1u << bits) - 1;
+  std::vector<uint8_t> table(top + 1);
+  for (uint32_t v = 0; v <= top; ++v) {
+    const double x = static_cast<double>(v) / top;
+    const double y = hdr == ColourSource::kUnknown ? x : SrgbEncode(HdrToSdrLinear(x, hdr));
+    table[v] = static_cast<uint8_t>(std::lround(std::clamp(y, 0.0, 1.0) * 255));
+  }
+  return table;
+}
+
+}  // namespace
+
+uint8_t* DecodedPicture::Allocate() {
+  const size_t bytes = RowBytes() * height;
+  uint8_t* block = new (std::nothrow) uint8_t[bytes ? bytes : 1];
+  if (!block) return nullptr;
+  owner.reset(block, [](void* p) { delete[] static_cast<uint8_t*>(p); });
+  pixels = block;
+  stride = RowBytes();
+  return block;
+}
+
+bool ReadRestOfFile(FILE* file, std::vector<uint8_t>* bytes, const char* path) {
+  const long start = std::ftell(file);
+  if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file);
+  if (end < start || std::fseek(file, start, SEEK_SET) != 0) return false;
+  const uint64_t size = static_cast<uint64_t>(end - start);
+  if (size > DecodeBudgetBytes()) {
+    SayAboutPicture(path, "needs more memory than a picture may take; not shown");
+    return false;
+  }
+  try {
+    bytes->resize(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return std::fread(bytes->data(), 1, size, file) == size;
+}
+
+uint64_t DecodeBudgetBytes() {
+  const uint64_t quarter = static_cast<uint64_t>(GetFreeSpace(0)) / 4;
+  return quarter > 0 ? std::min(quarter, kMaxDecodeMemory) : kMaxDecodeMemory;
+}
+
+bool DecodeFitsBudget(uint64_t width, uint64_t height, uint64_t libraryBytesPerPixel, const char* path) {
+  const bool fits = width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+                    width * height * libraryBytesPerPixel <= DecodeBudgetBytes();
+  if (!fits) SayAboutPicture(path, "needs more memory than a picture may take; not shown");
+  return fits;
+}
+
+int StoreDecodedPicture(DecodedPicture& picture, PictureStore* store, HWND window, const Settings* settings,
+                        const char* path) {
+  const bool convert = settings->ColorProfiles != 0;
+  ColourSource colour = picture.colour;
+  const ColourSource::Transfer hdr = convert && colour.Hdr() ? colour.transfer : ColourSource::kUnknown;
+  if (hdr != ColourSource::kUnknown) colour.transfer = ColourSource::kSrgb;  // the table below encodes it so
+  std::vector<uint8_t> table;
+  if (picture.bits > 8 || hdr != ColourSource::kUnknown) table = DeepTable(std::max(picture.bits, 8), hdr);
+  // Deep pictures with a profile are converted from their 16 bits.
+  ColourConversion conversion;
+  const bool wideInput = picture.bits > 8 && hdr == ColourSource::kUnknown;
+  const bool converting = convert && conversion.Prepare(colour, picture.channels, picture.grey, path, wideInput);
+  const bool wide = converting && wideInput;
+  std::unique_ptr<uint16_t[]> wideRow(wide ? new (std::nothrow) uint16_t[static_cast<size_t>(picture.width) * picture.channels] : nullptr);
+  if (wide && !wideRow) return 1;
+
+  const uint32_t width = picture.width;
+  const int channels = picture.channels;
+  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[static_cast<size_t>(width) * channels]);
+  std::unique_ptr<uint8_t[]> bgr(new (std::nothrow) uint8_t[static_cast<size_t>(width) * 3]);
+  if (!row || !bgr) return 1;
+  const uint8_t border = settings->WhiteBorder ? 255 : 0;
+
+  store->nextUprightTurn = picture.upright;
+  store->Reset(static_cast<int16_t>(width), static_cast<int16_t>(picture.height), 1, 1, 3, 0, kMemoryPercent);
+  store->SetGreyPalette();
+  const auto length = static_cast<int16_t>(width);
+  const size_t samples = static_cast<size_t>(width) * channels;
+  try {
+    DecodeGuard::Arm();
+    for (uint32_t y = 0; y < picture.height; ++y) {
+      if (y % store->SubSample != 0) continue;  // rows the store drops are not converted
+      const uint8_t* in = picture.pixels + picture.stride * y;
+      if (wide) {
+        const uint32_t top = (1u << picture.bits) - 1;
+        for (size_t i = 0; i < samples; ++i) {
+          uint16_t v;
+          std::memcpy(&v, in + 2 * i, 2);
+          wideRow[i] = static_cast<uint16_t>((std::min<uint32_t>(v, top) * 65535u + top / 2) / top);
+        }
+        conversion.ConvertWide(wideRow.get(), row.get(), width);
+      } else if (picture.bits > 8) {
+        const uint32_t top = (1u << picture.bits) - 1;
+        for (size_t i = 0; i < samples; ++i) {
+          uint16_t v;
+          std::memcpy(&v, in + 2 * i, 2);
+          row[i] = table[std::min<uint32_t>(v, top)];
+        }
+      } else if (!table.empty()) {
+        for (size_t i = 0; i < samples; ++i) row[i] = table[in[i]];
+      } else {
+        std::memcpy(row.get(), in, samples);
+      }
+      // Alpha is not a colour: HDR tables map it as one, so it is copied back.
+      if (channels == 4 && !table.empty() && hdr != ColourSource::kUnknown) {
+        const uint32_t top = (1u << std::max(picture.bits, 8)) - 1;
+        for (uint32_t x = 0; x < width; ++x) {
+          uint32_t a = in[x * 4 + 3];
+          if (picture.bits > 8) {
+            uint16_t v;
+            std::memcpy(&v, in + 2 * (x * 4 + 3), 2);
+            a = std::min<uint32_t>(v, top);
+          }
+          row[x * 4 + 3] = static_cast<uint8_t>((a * 255 + top / 2) / top);
+        }
+      }
+      if (converting && !wide) conversion.Convert(row.get(), width);
+      if (channels == 4)
+        RgbaToBgr(row.get(), width, border, bgr.get());
+      else
+        RgbToBgr(row.get(), width, bgr.get());
+      store->PutRowBGR(0, static_cast<int16_t>(y), bgr.get(), length);
+      InputWatch::CheckAbort(window);
+    }
+    DecodeGuard::Disarm();
+  } catch (const DecodeGuard::Unwind&) {
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,49 @@
+// A picture decoded whole by a library that works in one call (HEIF, AVIF,
+// WebP, JPEG XL), and the steps that take it into the store: colour profile
+// to sRGB, deep samples to 8 bits, alpha over the border colour, rows in blue,
+// green, red order, input polled after every row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "decode/colour_profile.h"
+#include "picture/picture_store.h"
+#include "platform/windows.h"
+#include "settings/settings.h"
+
+struct DecodedPicture {
+  uint32_t width = 0, height = 0;
+  int channels = 3;       // 3 RGB, 4 RGBA
+  int bits = 8;           // 8: one byte a sample; more: native 16-bit samples up to 2^bits - 1
+  bool grey = false;      // the file codes grey only
+  const uint8_t* pixels = nullptr;  // rows top to bottom, stride bytes apart
+  size_t stride = 0;
+  std::shared_ptr<void> owner;      // what holds the pixels (ours, or a library's image)
+  ColourSource colour;
+  int16_t upright = 0;    // the Rotate value that stands it upright (a WebP's EXIF)
+
+  size_t SampleBytes() const { return bits > 8 ? 2 : 1; }
+  size_t RowBytes() const { return static_cast<size_t>(width) * channels * SampleBytes(); }
+  // Allocates the pixels, rows without padding; false when memory is short.
+  uint8_t* Allocate();
+};
+
+// The memory a picture of width x height may take while it is decoded: a
+// quarter of free memory, at most 1 GiB, as for JPEG. libraryBytesPerPixel
+// counts what the library holds beside the finished pixels. False: the
+// picture is refused, with one line on stderr naming the file.
+bool DecodeFitsBudget(uint64_t width, uint64_t height, uint64_t libraryBytesPerPixel, const char* path);
+// The same budget, in bytes, for the library's own limits.
+uint64_t DecodeBudgetBytes();
+
+// The file from its current position to its end, when the budget allows.
+bool ReadRestOfFile(FILE* file, std::vector<uint8_t>* bytes, const char* path);
+
+// Takes the picture into the store (Reset, grey palette, rows); returns 0
+// when input abandoned it (the rows so far stay), 1 otherwise.
+int StoreDecodedPicture(DecodedPicture& picture, PictureStore* store, HWND window, const Settings* settings,
+                        const char* path);

@@ -1,0 +1,113 @@
+// DecodeHeif: HEIC, HEIF and AVIF through libheif, on a worker thread. The
+// primary image is shown, with the turns and mirrorings of its irot and imir
+// boxes (which the library applies; an EXIF orientation is not read, so
+// nothing is turned twice) and its colour profile (ICC or nclx).
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include <libheif/heif.h>
+
+#include "decode/decode.h"
+#include "decode/decode_worker.h"
+#include "decode/decoded_picture.h"
+#include "decode/heif_items.h"
+
+namespace {
+
+enum : int { kMaxSide = 32767 };
+
+struct HeifJob : DecodeJob {
+  std::vector<uint8_t> bytes;
+  std::string path;
+  DecodedPicture picture;
+  bool decoded = false;
+
+  void Run() override;
+};
+
+// The one place the picture's size is weighed: the finished pixels, the
+// library's planes and its converted copy.
+bool SizeFits(int width, int height, int bytesPerPixel, const char* path) {
+  if (width <= 0 || height <= 0) return false;
+  const int libraryBytes = 2 * 3 * (bytesPerPixel > 4 ? 2 : 1);  // planes up to 4:4:4, deep samples in two bytes
+  return DecodeFitsBudget(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+                          static_cast<uint64_t>(bytesPerPixel + libraryBytes), path);
+}
+
+ColourSource ColourOf(const heif_image_handle* handle) {
+  ColourSource colour;
+  const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+  if (iccSize > 0) {
+    colour.icc.resize(iccSize);
+    if (heif_image_handle_get_raw_color_profile(handle, colour.icc.data()).code == heif_error_Ok) return colour;
+    colour.icc.clear();
+  }
+  // The library may hand out a profile along with an error: it is freed either way.
+  heif_color_profile_nclx* nclx = nullptr;
+  const bool found = heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+  if (found && nclx) colour = ColourFromCicp(nclx->color_primaries, nclx->transfer_characteristics);
+  if (nclx) heif_nclx_color_profile_free(nclx);
+  return colour;
+}
+
+void HeifJob::Run() {
+  if (!HeifDerivationsResolve(bytes.data(), bytes.size())) return;
+  std::shared_ptr<heif_context> ctx(heif_context_alloc(), heif_context_free);
+  if (!ctx) return;
+  heif_context_set_maximum_image_size_limit(ctx.get(), kMaxSide);
+  heif_context_set_max_decoding_threads(ctx.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
+    return;
+  heif_image_handle* rawHandle = nullptr;
+  if (heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok || !rawHandle) return;
+  std::shared_ptr<heif_image_handle> handle(rawHandle, heif_image_handle_release);
+
+  const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+  const int luma = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+  const int chromaBits = heif_image_handle_get_chroma_bits_per_pixel(handle.get());
+  const int bits = std::max(luma, chromaBits) > 8 ? std::max(luma, chromaBits) : 8;
+  picture.channels = alpha ? 4 : 3;
+  picture.bits = std::min(bits, 16);
+  if (!SizeFits(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
+                picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str()))
+    return;
+
+  const heif_chroma chroma = picture.bits > 8 ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                              : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(heif_decoding_options_alloc(),
+                                                                                  heif_decoding_options_free);
+  heif_image* rawImage = nullptr;
+  if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get()).code != heif_error_Ok ||
+      !rawImage)
+    return;
+  std::shared_ptr<heif_image> image(rawImage, heif_image_release);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  const int width = heif_image_get_primary_width(image.get());
+  const int height = heif_image_get_primary_height(image.get());
+  if (!plane || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
+  if (picture.bits > 8) {
+    const int range = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+    picture.bits = range > 8 && range <= 16 ? range : 16;
+  }
+  picture.width = static_cast<uint32_t>(width);
+  picture.height = static_cast<uint32_t>(height);
+  if (static_cast<size_t>(stride) < picture.RowBytes()) return;
+  picture.pixels = plane;
+  picture.stride = static_cast<size_t>(stride);
+  picture.owner = image;
+  picture.colour = ColourOf(handle.get());
+  decoded = true;
+}
+
+}  // namespace
+
+int DecodeHeif(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
+  auto job = std::make_shared<HeifJob>();
+  job->path = path ? path : "";
+  if (!ReadRestOfFile(file, &job->bytes, job->path.c_str())) return 1;
+  if (!RunDecodeJob(job, window)) return 0;
+  if (!job->decoded) return 1;
+  return StoreDecodedPicture(job->picture, store, window, settings, job->path.c_str());
+}
