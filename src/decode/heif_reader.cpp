@@ -9,6 +9,7 @@
 #include <libheif/heif.h>
 
 #include "decode/decode.h"
+#include "decode/decode_bound.h"
 #include "decode/decode_worker.h"
 #include "decode/decoded_picture.h"
 #include "decode/heif_items.h"
@@ -30,6 +31,10 @@ struct HeifJob : DecodeJob {
 // library's planes and its converted copy.
 bool SizeFits(int width, int height, int bytesPerPixel, const char* path) {
   if (width <= 0 || height <= 0) return false;
+  // The work bound counts 8-bit samples, as for the other readers.
+  const int channels = bytesPerPixel > 4 ? bytesPerPixel / 2 : bytesPerPixel;
+  if (!DecodeWithinBound(DecodedBytes(static_cast<uint64_t>(height), static_cast<uint64_t>(width) * channels), path))
+    return false;
   const int libraryBytes = 2 * 3 * (bytesPerPixel > 4 ? 2 : 1);  // planes up to 4:4:4, deep samples in two bytes
   return DecodeFitsBudget(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
                           static_cast<uint64_t>(bytesPerPixel + libraryBytes), path);

@@ -9,6 +9,7 @@
 #include <jxl/thread_parallel_runner.h>
 
 #include "decode/decode.h"
+#include "decode/decode_bound.h"
 #include "decode/decode_worker.h"
 #include "decode/decoded_picture.h"
 
@@ -26,7 +27,9 @@ struct JxlJob : DecodeJob {
 // The one place the picture's size is weighed: the finished pixels and the
 // library's frame (three float planes, and alpha's).
 bool SizeFits(uint32_t width, uint32_t height, int bytesPerPixel, bool alpha, const char* path) {
-  return DecodeFitsBudget(width, height, static_cast<uint64_t>(bytesPerPixel + 4 * (alpha ? 4 : 3)), path);
+  // The work bound counts 8-bit samples, as for the other readers.
+  return DecodeWithinBound(DecodedBytes(height, static_cast<uint64_t>(width) * (alpha ? 4 : 3)), path) &&
+         DecodeFitsBudget(width, height, static_cast<uint64_t>(bytesPerPixel + 4 * (alpha ? 4 : 3)), path);
 }
 
 void SetWhite(ColourSource* s, const JxlColorEncoding& e) {

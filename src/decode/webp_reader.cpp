@@ -9,6 +9,7 @@
 #include <webp/demux.h>
 
 #include "decode/decode.h"
+#include "decode/decode_bound.h"
 #include "decode/decode_worker.h"
 #include "decode/decoded_picture.h"
 #include "decode/jpeg_orientation.h"
@@ -28,7 +29,8 @@ struct WebpJob : DecodeJob {
 // The one place the picture's size is weighed: the canvas and the library's
 // planes (YUV and alpha, with its filtering rows).
 bool SizeFits(uint32_t width, uint32_t height, const char* path) {
-  return DecodeFitsBudget(width, height, 4 + 3, path);
+  return DecodeWithinBound(DecodedBytes(height, static_cast<uint64_t>(width) * 4), path) &&
+         DecodeFitsBudget(width, height, 4 + 3, path);
 }
 
 std::vector<uint8_t> ChunkOf(WebPDemuxer* demux, const char* fourcc) {
