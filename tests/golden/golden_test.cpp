@@ -32,12 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 4000 x 3000 photo-like JPEG: colour ramps, a zone plate (rings whose
-// spacing shrinks to 2 pixels at its edge, so they meet a shrunk screen at
-// every frequency and phase), a one-pixel checkerboard and a grid of
-// two-pixel lines.
-void MakePhoto(const fs::path& path) {
-  constexpr int kW = 4000, kH = 3000, kCx = 1500, kCy = 1500, kRadius = 1000;
+// An RGB JPEG of w x h whose pixel (x, y) the function fills.
+template <typename Pixel>
+void WriteRgbJpeg(const fs::path& path, int w, int h, int quality, Pixel pixel) {
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   jpeg_compress_struct c{};
@@ -45,33 +42,41 @@ void MakePhoto(const fs::path& path) {
   c.err = jpeg_std_error(&errors);
   jpeg_create_compress(&c);
   jpeg_stdio_dest(&c, f);
-  c.image_width = kW, c.image_height = kH, c.input_components = 3, c.in_color_space = JCS_RGB;
+  c.image_width = w, c.image_height = h, c.input_components = 3, c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 92, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(3 * kW);
-  for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) {
-      JSAMPLE* p = &row[3 * x];
-      p[0] = static_cast<JSAMPLE>(60 + 150 * x / kW), p[1] = static_cast<JSAMPLE>(40 + 120 * y / kH);
-      p[2] = static_cast<JSAMPLE>(200 - 120 * (x + y) / (kW + kH));
-      const double dx = x - kCx, dy = y - kCy, r2 = dx * dx + dy * dy;
-      if (r2 < double(kRadius) * kRadius) {
-        // Phase pi r^2 / 2000: a local period of 2000 / r pixels, 2 at the edge.
-        const auto v = static_cast<JSAMPLE>(127.5 + 127.5 * std::cos(3.14159265358979 * r2 / 2000.0));
-        p[0] = p[1] = p[2] = v;
-      } else if (x >= 3000 && x < 3800 && y >= 300 && y < 1100) {
-        p[0] = p[1] = p[2] = (x + y) % 2 ? 255 : 0;
-      } else if (x >= 3000 && x < 3800 && y >= 1500 && y < 2700 && (x % 24 < 2 || y % 24 < 2)) {
-        p[0] = p[1] = p[2] = 16;
-      }
-    }
+  std::vector<JSAMPLE> row(3 * w);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) pixel(x, y, &row[3 * x]);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&c, rows, 1);
   }
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
   std::fclose(f);
+}
+
+// A 4000 x 3000 photo-like JPEG: colour ramps, a zone plate (rings whose
+// spacing shrinks to 2 pixels at its edge, so they meet a shrunk screen at
+// every frequency and phase), a one-pixel checkerboard and a grid of
+// two-pixel lines.
+void MakePhoto(const fs::path& path) {
+  constexpr int kW = 4000, kH = 3000, kCx = 1500, kCy = 1500, kRadius = 1000;
+  WriteRgbJpeg(path, kW, kH, 92, [&](int x, int y, JSAMPLE* p) {
+    p[0] = static_cast<JSAMPLE>(60 + 150 * x / kW), p[1] = static_cast<JSAMPLE>(40 + 120 * y / kH);
+    p[2] = static_cast<JSAMPLE>(200 - 120 * (x + y) / (kW + kH));
+    const double dx = x - kCx, dy = y - kCy, r2 = dx * dx + dy * dy;
+    if (r2 < double(kRadius) * kRadius) {
+      // Phase pi r^2 / 2000: a local period of 2000 / r pixels, 2 at the edge.
+      const auto v = static_cast<JSAMPLE>(127.5 + 127.5 * std::cos(3.14159265358979 * r2 / 2000.0));
+      p[0] = p[1] = p[2] = v;
+    } else if (x >= 3000 && x < 3800 && y >= 300 && y < 1100) {
+      p[0] = p[1] = p[2] = (x + y) % 2 ? 255 : 0;
+    } else if (x >= 3000 && x < 3800 && y >= 1500 && y < 2700 && (x % 24 < 2 || y % 24 < 2)) {
+      p[0] = p[1] = p[2] = 16;
+    }
+  });
 }
 
 const fs::path kDataDir = fs::path(PIVORA_SOURCE_DIR) / "tests/data/show";
@@ -87,33 +92,12 @@ void MakeDatedPhoto(const fs::path& path) { WriteJpegWithDate(kDataDir / "commen
 
 // A 120 x 200 portrait JPEG: a sky-to-grass ramp with a red square.
 void MakePortrait(const fs::path& path) {
-  constexpr int kW = 120, kH = 200;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr errors;
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = kW, c.image_height = kH, c.input_components = 3, c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(3 * kW);
-  for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) {
-      JSAMPLE* p = &row[3 * x];
-      const bool square = x >= 40 && x < 80 && y >= 70 && y < 110;
-      p[0] = square ? 230 : static_cast<JSAMPLE>(80 + y / 4);
-      p[1] = square ? 30 : static_cast<JSAMPLE>(180 - y / 3);
-      p[2] = square ? 30 : static_cast<JSAMPLE>(240 - y);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::fclose(f);
+  WriteRgbJpeg(path, 120, 200, 95, [](int x, int y, JSAMPLE* p) {
+    const bool square = x >= 40 && x < 80 && y >= 70 && y < 110;
+    p[0] = square ? 230 : static_cast<JSAMPLE>(80 + y / 4);
+    p[1] = square ? 30 : static_cast<JSAMPLE>(180 - y / 3);
+    p[2] = square ? 30 : static_cast<JSAMPLE>(240 - y);
+  });
 }
 
 struct GoldenCase {
@@ -296,18 +280,28 @@ TEST_P(GoldenTest, ScreenMatchesTheGolden) {
   }
 }
 
-// The rectangle of the screen that is not black border, as "WxH".
-std::string PictureExtent(const fs::path& png) {
+// Read as RGB bytes; empty when unreadable.
+std::vector<uint8_t> RgbOf(const fs::path& png, long* width = nullptr, long* height = nullptr) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, png.c_str())) return "unreadable";
+  if (!png_image_begin_read_from_file(&image, png.c_str())) return {};
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "unreadable";
-  long left = image.width, right = -1, top = image.height, bottom = -1;
-  for (long y = 0; y < long(image.height); ++y)
-    for (long x = 0; x < long(image.width); ++x) {
-      const uint8_t* p = &pixels[3 * (y * image.width + x)];
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  if (width) *width = image.width;
+  if (height) *height = image.height;
+  return pixels;
+}
+
+// The rectangle of the screen that is not black border, as "WxH".
+std::string PictureExtent(const fs::path& png) {
+  long width = 0, height = 0;
+  const std::vector<uint8_t> pixels = RgbOf(png, &width, &height);
+  if (pixels.empty()) return "unreadable";
+  long left = width, right = -1, top = height, bottom = -1;
+  for (long y = 0; y < height; ++y)
+    for (long x = 0; x < width; ++x) {
+      const uint8_t* p = &pixels[3 * (y * width + x)];
       if (p[0] + p[1] + p[2] == 0) continue;
       left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     }
@@ -323,17 +317,6 @@ TEST_F(GoldenTest, LargePhotoFillsTheScreenByDefault) {
     fs::remove_all(work_);
     fs::create_directories(work_);
   }
-}
-
-// Read as RGB bytes; empty when unreadable.
-std::vector<uint8_t> RgbOf(const fs::path& png) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, png.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-  return pixels;
 }
 
 // The goldens of the fade: at 0% the screen before, at 100% the picture

@@ -21,10 +21,9 @@ printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=1\r\nAutoScale=1\r\nTransition
 printf 'PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n' >"$PIVORA_HOME/REG.DAT"
 cd "$WORK/run"
 
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-XVFB=$!
-exec 3>&-
+. "$(dirname "$(readlink -f "$0")")/../support/x_server.sh"
+start_x_server "$WORK/xvfb.log" Xvfb -screen 0 640x480x24 -nolisten tcp
+XVFB=$X_SERVER_PID
 SAVER=""
 cleanup() {
   [ -n "$SAVER" ] && kill "$SAVER" 2>/dev/null
@@ -33,9 +32,8 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
-export DISPLAY=:$(head -1 "$WORK/display")
+[ -n "$X_SERVER_DISPLAY" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
+export DISPLAY=$X_SERVER_DISPLAY
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 xdotool mousemove 320 240

@@ -54,10 +54,10 @@ useradd --no-create-home --home-dir "$WORK/home" --shell /bin/sh "$SAVER_USER" |
   { SAVER_USER=""; echo "FAIL: cannot make a user"; exit 1; }
 chown -R "$SAVER_USER" "$WORK/home"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -ac 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB=$!
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -1 "$WORK/display")
+. "$(dirname "$(readlink -f "$0")")/../support/x_server.sh"
+start_x_server "$WORK/xvfb.log" Xvfb -screen 0 1280x1024x24 -nolisten tcp -ac
+XVFB=$X_SERVER_PID
+export DISPLAY=$X_SERVER_DISPLAY
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
 

@@ -35,14 +35,13 @@ fail() { echo "FAIL [$WHERE]: $*"; FAILED=1; }
 
 # Starts a server that writes its display number to fd 3 and makes it the
 # DISPLAY (in this shell, so that cleanup knows the server).
+. "$(dirname "$(readlink -f "$0")")/../support/x_server.sh"
 start_server() {  # name, command...
-  local file=$WORK/$1.display
   shift
-  "$@" -noreset -displayfd 3 3>"$file" >"$WORK/server.log" 2>&1 &
-  SERVERS+=($!)
-  for _ in $(seq 200); do [ -s "$file" ] && break; sleep 0.1; done
-  [ -s "$file" ] || return 1
-  export DISPLAY=:$(head -1 "$file")
+  start_x_server "$WORK/server.log" "$@"
+  SERVERS+=("$X_SERVER_PID")
+  [ -n "$X_SERVER_DISPLAY" ] || return 1
+  export DISPLAY=$X_SERVER_DISPLAY
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
