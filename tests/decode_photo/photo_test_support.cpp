@@ -1,6 +1,5 @@
 #include "photo_test_support.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "platform/system.h"
 #include "platform/windows.h"
+#include "support/reference_png.h"
 
 std::string PeersDir() {
   const char* env = std::getenv("PIVORA_TESTDATA_DIR");
@@ -44,33 +44,7 @@ std::vector<ManifestRow> ReadManifest(const std::string& suite) {
 }
 
 bool LoadPng(const std::string& path, RgbaPicture* picture) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  picture->width = static_cast<int>(png_get_image_width(png, info));
-  picture->height = static_cast<int>(png_get_image_height(png, info));
-  picture->rgba.assign(static_cast<size_t>(picture->width) * picture->height * 4, 0);
-  std::vector<png_bytep> rows;
-  for (int y = 0; y < picture->height; ++y)
-    rows.push_back(picture->rgba.data() + static_cast<size_t>(y) * picture->width * 4);
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(f);
-  return true;
+  return LoadReferencePng(path, &picture->width, &picture->height, &picture->rgba);
 }
 
 Rgb StoredColour(const PictureStore& store, int x, int y) {

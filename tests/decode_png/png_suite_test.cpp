@@ -2,45 +2,15 @@
 // each is compared pixel for pixel with libpng's own reading of it (alpha
 // composited over the border the same way); files wider than the store can
 // hold leave the placeholder.
-#include <png.h>
 
 #include <filesystem>
 
 #include "png_test_support.h"
+#include "support/reference_png.h"
 
 namespace {
 
 const std::string kPeers = std::string(PIVORA_TESTDATA_DIR) + "/peers/";
-
-// Red, green, blue, alpha of every pixel, 16-bit samples cut to their high byte.
-bool LoadRgba(const std::string& path, int* width, int* height, Bytes* rgba) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  *width = static_cast<int>(png_get_image_width(png, info));
-  *height = static_cast<int>(png_get_image_height(png, info));
-  rgba->assign(static_cast<size_t>(*width) * *height * 4, 0);
-  std::vector<png_bytep> rows;
-  for (int y = 0; y < *height; ++y) rows.push_back(rgba->data() + static_cast<size_t>(y) * *width * 4);
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(f);
-  return true;
-}
 
 std::vector<std::string> SuitePngs() {
   std::vector<std::string> files;
@@ -59,7 +29,7 @@ TEST_F(PngTest, SuiteFilesMatchLibpng) {
     SCOPED_TRACE(path);
     int width = 0, height = 0;
     Bytes rgba;
-    ASSERT_TRUE(LoadRgba(path, &width, &height, &rgba));
+    ASSERT_TRUE(LoadReferencePng(path, &width, &height, &rgba));
     for (int16_t white : {0, 1}) {
       Settings settings{};
       settings.WhiteBorder = white;
