@@ -100,17 +100,7 @@ Bytes Jpeg(int width, int height, bool progressive) {
   recipe.width = 16;
   recipe.height = 16;
   recipe.progressive = progressive;
-  Bytes jpeg = MakeJpeg(recipe);
-  for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] != 0xFF || (jpeg[i + 1] != 0xC0 && jpeg[i + 1] != 0xC2)) continue;
-    jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
-    jpeg[i + 6] = static_cast<uint8_t>(height);
-    jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
-    jpeg[i + 8] = static_cast<uint8_t>(width);
-    return jpeg;
-  }
-  ADD_FAILURE() << "no frame header";
-  return jpeg;
+  return DeclaringSize(MakeJpeg(recipe), width, height);
 }
 
 struct BoundCase {

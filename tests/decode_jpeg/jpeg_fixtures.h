@@ -25,6 +25,8 @@ struct JpegRecipe {
 // The pixel colour at (x, y) of every fixture: smooth ramps in all channels.
 void FixturePixel(int x, int y, uint8_t rgb[3]);
 std::vector<uint8_t> MakeJpeg(const JpegRecipe& recipe);
+// The frame header's height and width rewritten, the scans left as they are.
+std::vector<uint8_t> DeclaringSize(std::vector<uint8_t> jpeg, int width, int height);
 // An APP1 segment: "Exif\0\0", a TIFF header and IFD 0 holding the Orientation tag alone.
 std::vector<uint8_t> ExifSegment(int orientation, bool bigEndian = false);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -15,20 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The frame header's height and width rewritten, the scans left as they are.
-std::vector<uint8_t> DeclaringSize(std::vector<uint8_t> jpeg, int width, int height) {
-  for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] != 0xFF || (jpeg[i + 1] != 0xC0 && jpeg[i + 1] != 0xC2)) continue;
-    jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
-    jpeg[i + 6] = static_cast<uint8_t>(height);
-    jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
-    jpeg[i + 8] = static_cast<uint8_t>(width);
-    return jpeg;
-  }
-  ADD_FAILURE() << "no frame header";
-  return jpeg;
-}
-
 struct MemoryCase {
   const char* name;
   int width, height;  // as declared
