@@ -3,6 +3,8 @@
 // detail, and blocks of an xor pattern in blue.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,4 +46,21 @@ inline std::string BenchPhotoJpeg(int width, int height) {
   jpeg_destroy_compress(&c);
   fclose(f);
   return name;
+}
+
+// RGB bytes of smooth ramps with a little noise: compresses like a photo
+// rather than like a drawing.
+inline std::vector<uint8_t> BenchNoisyPixels(int width, int height) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+  uint32_t seed = 1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245 + 12345;
+      const int noise = static_cast<int>((seed >> 16) % 9) - 4;
+      uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+      p[0] = static_cast<uint8_t>(std::clamp(((x * 255 / width + (x * y >> 12)) & 255) + noise, 0, 255));
+      p[1] = static_cast<uint8_t>(std::clamp(y * 255 / height + noise, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp((((x ^ y) >> 3) & 255) + noise, 0, 255));
+    }
+  return pixels;
 }

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_photo.h"
 #include "decode/decode.h"
 #include "picture/picture_store.h"
 #include "platform/system.h"
@@ -25,17 +26,7 @@ const int kWidth = 4000, kHeight = 3000;
 const std::string& BenchPng() {
   static std::string path = [] {
     std::string name = "/tmp/pivora-bench-12mp.png";
-    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
-    uint32_t seed = 1;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        seed = seed * 1103515245 + 12345;
-        const int noise = static_cast<int>((seed >> 16) % 9) - 4;
-        uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 3];
-        p[0] = static_cast<uint8_t>(std::clamp(((x * 255 / kWidth + (x * y >> 12)) & 255) + noise, 0, 255));
-        p[1] = static_cast<uint8_t>(std::clamp(y * 255 / kHeight + noise, 0, 255));
-        p[2] = static_cast<uint8_t>(std::clamp((((x ^ y) >> 3) & 255) + noise, 0, 255));
-      }
+    const std::vector<uint8_t> pixels = BenchNoisyPixels(kWidth, kHeight);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = kWidth;
