@@ -238,7 +238,8 @@ std::shared_ptr<CacheEntry> TransformCache::Build(const ColourSource& s, int cha
     in = DescribedProfile(s, grey);
     if (!in) return made;
   }
-  const cmsColorSpaceSignature space = cmsGetColorSpace(in.get());
+  // A damaged header may hold any number here, not only a named space.
+  const cmsUInt32Number space = cmsGetColorSpace(in.get());
   const bool greyProfile = space == cmsSigGrayData;
   if ((space != cmsSigRgbData && !greyProfile) || (greyProfile && !grey)) {
     entry.problem = "colour profile does not fit the picture; shown unconverted";
