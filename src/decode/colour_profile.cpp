@@ -75,24 +75,41 @@ std::string KeyOf(const ColourSource& s, int channels, bool grey, bool wide, boo
 
 // A matrix-and-curves profile to sRGB without lcms2's per-pixel machinery
 // (which converts some 50 megapixels a second here): each sample to linear
-// light by table, one matrix into sRGB's primaries, back by a 16-bit table.
-// It is used only where it agrees with lcms2's transform within 1.
+// light by table, one matrix into sRGB's primaries, back by a table. Fixed
+// point (linear light in 1/32768, the matrix in 1/16384, the table indexed in
+// 1/16384) runs twice as fast as floats. It is used only where it agrees with
+// lcms2's transform within 1.
 struct MatrixShaper {
-  float linear[3][256];
-  float matrix[3][3];
-  uint8_t encode[65536];
+  static constexpr int32_t kLinearOne = 1 << 15, kMatrixOne = 1 << 14, kEncodeOne = 1 << 14;
+  int32_t linear[3][256];
+  int32_t matrix[3][3];
+  uint8_t encode[kEncodeOne + 1];
+
+  template <int channels, bool bgr>
+  void ConvertAs(uint8_t* p, size_t count) const {
+    const int r = bgr ? 2 : 0, b = bgr ? 0 : 2;
+    // Locals: the pixels are bytes, which the compiler must assume alias the tables.
+    const int32_t m00 = matrix[0][0], m01 = matrix[0][1], m02 = matrix[0][2], m10 = matrix[1][0],
+                  m11 = matrix[1][1], m12 = matrix[1][2], m20 = matrix[2][0], m21 = matrix[2][1], m22 = matrix[2][2];
+    const int32_t *l0 = linear[0], *l1 = linear[1], *l2 = linear[2];
+    const uint8_t* e = encode;
+    const auto index = [](int32_t v) {
+      v = (v + (1 << 14)) >> 15;
+      return v < 0 ? 0 : v > kEncodeOne ? kEncodeOne : v;
+    };
+    for (size_t i = 0; i < count; ++i, p += channels) {
+      const int32_t x = l0[p[r]], y = l1[p[1]], z = l2[p[b]];
+      const uint8_t o0 = e[index(m00 * x + m01 * y + m02 * z)], o1 = e[index(m10 * x + m11 * y + m12 * z)],
+                    o2 = e[index(m20 * x + m21 * y + m22 * z)];
+      p[r] = o0, p[1] = o1, p[b] = o2;
+    }
+  }
 
   void Convert(uint8_t* p, size_t count, int channels, bool bgr) const {
-    const int r = bgr ? 2 : 0, b = bgr ? 0 : 2;
-    for (size_t i = 0; i < count; ++i, p += channels) {
-      const float in[3] = {linear[0][p[r]], linear[1][p[1]], linear[2][p[b]]};
-      uint8_t out[3];
-      for (int k = 0; k < 3; ++k) {
-        const float v = matrix[k][0] * in[0] + matrix[k][1] * in[1] + matrix[k][2] * in[2];
-        out[k] = encode[v <= 0 ? 0 : v >= 1 ? 65535 : static_cast<int>(v * 65535 + 0.5f)];
-      }
-      p[r] = out[0], p[1] = out[1], p[b] = out[2];
-    }
+    if (channels == 4)
+      bgr ? ConvertAs<4, true>(p, count) : ConvertAs<4, false>(p, count);
+    else
+      bgr ? ConvertAs<3, true>(p, count) : ConvertAs<3, false>(p, count);
   }
 };
 
@@ -147,16 +164,25 @@ std::shared_ptr<MatrixShaper> FastForm(cmsHPROFILE in, cmsHPROFILE srgb) {
   for (int c = 0; c < 3; ++c) {
     const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(in, curves[c]));
     if (!curve) return nullptr;
-    for (int v = 0; v < 256; ++v) fast->linear[c][v] = cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(v / 255.0));
+    for (int v = 0; v < 256; ++v) {
+      const double l = cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(v / 255.0));
+      fast->linear[c][v] = static_cast<int32_t>(std::lround(std::clamp(l, 0.0, 1.0) * MatrixShaper::kLinearOne));
+    }
   }
-  for (int i = 0; i < 3; ++i)
+  // Rows whose sum could overflow 32 bits are left to lcms2.
+  for (int i = 0; i < 3; ++i) {
+    double row = 0;
     for (int j = 0; j < 3; ++j) {
       double sum = 0;
       for (int k = 0; k < 3; ++k) sum += toInverse[i][k] * from[k][j];
-      fast->matrix[i][j] = static_cast<float>(sum);
+      if (!(std::abs(sum) < 8)) return nullptr;
+      row += std::abs(sum);
+      fast->matrix[i][j] = static_cast<int32_t>(std::lround(sum * MatrixShaper::kMatrixOne));
     }
-  for (int i = 0; i < 65536; ++i) {
-    const double v = i / 65535.0;
+    if (row >= 3.9) return nullptr;
+  }
+  for (int i = 0; i <= MatrixShaper::kEncodeOne; ++i) {
+    const double v = static_cast<double>(i) / MatrixShaper::kEncodeOne;
     const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
     fast->encode[i] = static_cast<uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
   }

@@ -114,20 +114,26 @@ void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
   const int group = cinfo->rec_outbuf_height;
   JSAMPARRAY rows = CachedRows(cinfo, width * static_cast<JDIMENSION>(cinfo->output_components), group);
   const auto length = static_cast<int16_t>(width);
+  PictureStore& store = *state.store;
+  const int f = store.SubSample;
+  if (fullColour && state.rowsConverted && store.bytesPerPixel == 3 && f > 0)
+    state.beside = std::make_unique<ConvertBeside>(state.rowColour, &store);
   while (cinfo->output_scanline < cinfo->output_height) {
     const JDIMENSION count = jpeg_read_scanlines(cinfo, rows, static_cast<JDIMENSION>(group));
     for (JDIMENSION r = 0; r < count; ++r) {
       const auto y = static_cast<int16_t>(state.nextRow++);
       if (!fullColour) {
-        state.store->PutRow(0, y, rows[r], nullptr, nullptr, length, -1);
+        store.PutRow(0, y, rows[r], nullptr, nullptr, length, -1);
       } else {
-        if (state.rowsConverted) state.rowColour.Convert(rows[r], width);
-        state.store->PutRowBGR(0, y, rows[r], length);
+        if (state.rowsConverted && !state.beside) state.rowColour.Convert(rows[r], width);
+        store.PutRowBGR(0, y, rows[r], length);
       }
     }
+    if (state.beside) state.beside->Ready((state.nextRow + f - 1) / f);
     if (!fullColour && state.copy.file && !GifWriterRows(&state.gif, rows, static_cast<int>(count)))
       ERREXIT(cinfo, JERR_FILE_WRITE);
   }
+  if (state.beside) state.beside->Finish();
 }
 
 void OutputEnd(j_decompress_ptr cinfo) {
@@ -223,6 +229,7 @@ int DecodeJpeg(FILE* file, PictureStore* store, HWND window, const Settings* set
     Decompress(&cinfo, file, &source, &progress);
     DecodeGuard::Disarm();
   } catch (const DecodeGuard::Unwind&) {
+    state.beside.reset();  // the rows decoded so far converted, the helper ended
     jpeg_destroy_decompress(&cinfo);
     GifCopyDiscard(&state.copy);
     if (OutOfMemory(errors) || state.overBound) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "decode/colour_profile.h"
+#include "decode/convert_beside.h"
 #include "decode/gif_writer.h"
 #include "decode/gif_writer_file.h"
 #include "picture/picture_store.h"
@@ -31,6 +33,7 @@ struct JpegDecodeState {
   ColourConversion mapColour;
   bool rowsConverted = false;
   bool mapConverted = false;
+  std::unique_ptr<ConvertBeside> beside;  // converts the stored rows while decoding
   bool overBound = false;  // refused by the decoding bound, which said so
 };
 

@@ -3,6 +3,7 @@
 // it, ColorProfiles=0 drawing the numbers as they stand, sRGB and damaged
 // profiles left alone, grey kept grey, the HDR curve, a WebP's EXIF
 // orientation, and input ending a long decode at once.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <lcms2.h>
 
 #include "decode/colour_profile.h"
+#include "decode/convert_beside.h"
 #include "decode/jpeg_orientation.h"
 #include "photo_test_support.h"
 #include "platform/system.h"
@@ -116,6 +118,48 @@ TEST_F(PhotoTest, DisplayP3JpegShowsAsLcmsConvertsItAndAsItStandsWithoutProfiles
     }
   EXPECT_LE(worst, 1);
   EXPECT_GT(changed, 0) << "P3 numbers must not be shown as sRGB";
+}
+
+// The rows converted beside a decode are the rows converted one by one; rows
+// not yet decoded when it stops stay as they are, and the spare row that
+// stands in for rows without memory is never touched.
+TEST_F(PhotoTest, RowsConvertedBesideTheDecodeMatchRowByRowConversion) {
+  cmsHPROFILE p3 = DisplayP3();
+  ColourSource source;
+  source.icc = SaveProfile(p3);
+  cmsCloseProfile(p3);
+  ColourConversion conversion;
+  ASSERT_TRUE(conversion.Prepare(source, 3, false, "p3.jpg", false, true));
+
+  enum { kW = 97, kH = 301, kStopAt = 250 };
+  std::vector<std::vector<uint8_t>> rows(kH, std::vector<uint8_t>(kW * 3));
+  for (int y = 0; y < kH; ++y)
+    for (int i = 0; i < kW * 3; ++i) rows[y][i] = static_cast<uint8_t>(i * 7 + y * 13);
+  std::vector<std::vector<uint8_t>> want = rows;
+  for (int y = 0; y < kStopAt; ++y) conversion.Convert(want[y].data(), kW);
+
+  for (const bool stops : {false, true}) {
+    std::vector<std::vector<uint8_t>> got = rows;
+    store_->width = kW, store_->height = kH, store_->bytesPerPixel = 3;
+    for (int y = 0; y < kH; ++y) store_->rows[y] = got[y].data();
+    const int spare[] = {40, 41, 200};
+    for (int i = 0; i < kW * 3; ++i) store_->SpareRow[i] = static_cast<uint8_t>(i * 5);
+    for (int y : spare) store_->rows[y] = store_->SpareRow;
+    {
+      ConvertBeside beside(conversion, store_);
+      for (int y = 1; y <= (stops ? kStopAt : kH); y += 3) beside.Ready(y);
+      beside.Ready(stops ? kStopAt : kH);
+    }  // stopping here is what a decode that unwinds does
+    for (int y = 0; y < kH; ++y) {
+      if (std::find(std::begin(spare), std::end(spare), y) != std::end(spare)) continue;
+      const bool converted = y < (stops ? kStopAt : kH);
+      std::vector<uint8_t> expect = converted ? want[y] : rows[y];
+      if (converted && y >= kStopAt) conversion.Convert(expect.data(), kW);
+      ASSERT_EQ(got[y], expect) << "row " << y << (stops ? " (decode stopped)" : "");
+    }
+    for (int i = 0; i < kW * 3; ++i) ASSERT_EQ(store_->SpareRow[i], static_cast<uint8_t>(i * 5)) << "the spare row was converted";
+    for (int y = 0; y < kH; ++y) store_->rows[y] = nullptr;
+  }
 }
 
 TEST_F(PhotoTest, SrgbDamagedAndMismatchedProfilesLeaveThePixelsAlone) {
