@@ -1,7 +1,12 @@
 // DecodedPicture into the store; see decoded_picture.h.
 #include "decode/decoded_picture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -45,22 +50,37 @@ uint8_t* DecodedPicture::Allocate() {
   return block;
 }
 
-bool ReadRestOfFile(FILE* file, std::vector<uint8_t>* bytes, const char* path) {
+FileRest::~FileRest() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FileRest::Open(FILE* file, const char* path) {
   const long start = std::ftell(file);
-  if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
-  const long end = std::ftell(file);
-  if (end < start || std::fseek(file, start, SEEK_SET) != 0) return false;
-  const uint64_t size = static_cast<uint64_t>(end - start);
-  if (size > DecodeBudgetBytes()) {
+  struct stat info;
+  if (start < 0 || fstat(fileno(file), &info) != 0 || info.st_size < start) return false;
+  size_ = static_cast<uint64_t>(info.st_size - start);
+  start_ = static_cast<uint64_t>(start);
+  if (size_ > DecodeBudgetBytes()) {
     SayAboutPicture(path, "needs more memory than a picture may take; not shown");
     return false;
   }
+  fd_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+  return fd_ >= 0;
+}
+
+bool FileRest::Read(std::vector<uint8_t>* bytes) {
   try {
-    bytes->resize(size);
+    bytes->resize(size_);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return std::fread(bytes->data(), 1, size, file) == size;
+  for (uint64_t done = 0; done < size_;) {
+    const ssize_t got = pread(fd_, bytes->data() + done, size_ - done, static_cast<off_t>(start_ + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<uint64_t>(got);
+  }
+  return true;
 }
 
 uint64_t DecodeBudgetBytes() {

@@ -40,8 +40,24 @@ bool DecodeFitsBudget(uint64_t width, uint64_t height, uint64_t libraryBytesPerP
 // The same budget, in bytes, for the library's own limits.
 uint64_t DecodeBudgetBytes();
 
-// The file from its current position to its end, when the budget allows.
-bool ReadRestOfFile(FILE* file, std::vector<uint8_t>* bytes, const char* path);
+// The file from its current position to its end, read on the worker from a
+// descriptor of its own, so that input is polled while a large file comes in.
+class FileRest {
+ public:
+  FileRest() = default;
+  FileRest(const FileRest&) = delete;
+  FileRest& operator=(const FileRest&) = delete;
+  ~FileRest();
+  // Sizes the rest against the budget (one line on stderr when it is too
+  // large) and takes the descriptor; false when it cannot be read.
+  bool Open(FILE* file, const char* path);
+  // On the worker: false when the read fails or memory is short.
+  bool Read(std::vector<uint8_t>* bytes);
+
+ private:
+  int fd_ = -1;
+  uint64_t start_ = 0, size_ = 0;
+};
 
 // Takes the picture into the store (Reset, grey palette, rows); returns 0
 // when input abandoned it (the rows so far stay), 1 otherwise.

@@ -19,6 +19,7 @@ namespace {
 enum : int { kMaxSide = 32767 };
 
 struct HeifJob : DecodeJob {
+  FileRest file;
   std::vector<uint8_t> bytes;
   std::string path;
   DecodedPicture picture;
@@ -57,6 +58,7 @@ ColourSource ColourOf(const heif_image_handle* handle) {
 }
 
 void HeifJob::Run() {
+  if (!file.Read(&bytes)) return;
   if (!HeifDerivationsResolve(bytes.data(), bytes.size())) return;
   std::shared_ptr<heif_context> ctx(heif_context_alloc(), heif_context_free);
   if (!ctx) return;
@@ -111,7 +113,7 @@ void HeifJob::Run() {
 int DecodeHeif(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
   auto job = std::make_shared<HeifJob>();
   job->path = path ? path : "";
-  if (!ReadRestOfFile(file, &job->bytes, job->path.c_str())) return 1;
+  if (!job->file.Open(file, job->path.c_str())) return 1;
   if (!RunDecodeJob(job, window)) return 0;
   if (!job->decoded) return 1;
   return StoreDecodedPicture(job->picture, store, window, settings, job->path.c_str());

@@ -16,6 +16,7 @@
 namespace {
 
 struct JxlJob : DecodeJob {
+  FileRest file;
   std::vector<uint8_t> bytes;
   std::string path;
   DecodedPicture picture;
@@ -94,6 +95,7 @@ ColourSource ColourOf(JxlDecoder* dec) {
 }
 
 void JxlJob::Run() {
+  if (!file.Read(&bytes)) return;
   std::unique_ptr<JxlDecoder, void (*)(JxlDecoder*)> dec(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
   std::unique_ptr<void, void (*)(void*)> runner(
       JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()),
@@ -145,7 +147,7 @@ void JxlJob::Run() {
 int DecodeJxl(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
   auto job = std::make_shared<JxlJob>();
   job->path = path ? path : "";
-  if (!ReadRestOfFile(file, &job->bytes, job->path.c_str())) return 1;
+  if (!job->file.Open(file, job->path.c_str())) return 1;
   if (!RunDecodeJob(job, window)) return 0;
   if (!job->decoded) return 1;
   return StoreDecodedPicture(job->picture, store, window, settings, job->path.c_str());

@@ -17,6 +17,7 @@
 namespace {
 
 struct WebpJob : DecodeJob {
+  FileRest file;
   std::vector<uint8_t> bytes;
   std::string path;
   bool autoOrient = false;
@@ -44,6 +45,7 @@ std::vector<uint8_t> ChunkOf(WebPDemuxer* demux, const char* fourcc) {
 }
 
 void WebpJob::Run() {
+  if (!file.Read(&bytes)) return;
   WebPData data = {bytes.data(), bytes.size()};
   std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)> demux(WebPDemux(&data), WebPDemuxDelete);
   if (!demux) return;
@@ -94,7 +96,7 @@ int DecodeWebp(FILE* file, PictureStore* store, HWND window, const Settings* set
   auto job = std::make_shared<WebpJob>();
   job->path = path ? path : "";
   job->autoOrient = settings->AutoOrient != 0;
-  if (!ReadRestOfFile(file, &job->bytes, job->path.c_str())) return 1;
+  if (!job->file.Open(file, job->path.c_str())) return 1;
   if (!RunDecodeJob(job, window)) return 0;
   if (!job->decoded) return 1;
   return StoreDecodedPicture(job->picture, store, window, settings, job->path.c_str());
