@@ -11,8 +11,10 @@
 #   3. a password: moves, a click, the wheel and wrong keys do not end the
 #      show, the password typed with wtype does;
 #   4. an output added during the show gets its picture, and a new size
-#      its picture laid out again; one removed ends only its own show;
+#      its picture laid out again;
 #   4b. SIGTERM to the program ends every show with status 0;
+#   4c. an output removed (a sway inside this one, whose outputs are
+#      windows that can be closed) ends only its own show;
 #   5. the settings dialog opens on the session (screenshot kept as
 #      wayland_dialog.png in the test's folder);
 #   6. the compositor killed during a show: status 0, none left.
@@ -40,6 +42,7 @@ cleanup() {
   [ -n "${SHOW:-}" ] && kill "$SHOW" 2>/dev/null
   [ -n "$SWAY" ] && kill "$SWAY" 2>/dev/null
   [ -n "${SWAY_PID:-}" ] && kill "$SWAY_PID" 2>/dev/null
+  [ -n "${OUTER_SWAY:-}" ] && kill "$OUTER_SWAY" 2>/dev/null
   wait 2>/dev/null
   [ -n "$USER_NAME" ] && userdel "$USER_NAME" 2>/dev/null
   rm -rf "$WORK"
@@ -52,7 +55,10 @@ cp "$PIVORA" "$POINTER" "$STORE_PASSWORD" "$WORK/bin/"
 PIVORA=$WORK/bin/pivora POINTER=$WORK/bin/virtual_pointer STORE_PASSWORD=$WORK/bin/store_password
 cp "$SAMPLES/dusk_24bit.bmp" "$WORK/pictures/a.bmp"
 cp "$SAMPLES/wheel_8bit.bmp" "$WORK/pictures/b.bmp"
-printf 'xwayland disable\noutput * bg #203040 solid_color\n' >"$WORK/sway.conf"
+# Outputs of a sway inside this one float, so that one closing leaves the
+# other's size alone.
+printf 'xwayland disable\noutput * bg #203040 solid_color\nfor_window [app_id="wlroots"] floating enable\n' \
+  >"$WORK/sway.conf"
 if [ "$(id -u)" -eq 0 ]; then
   USER_NAME=pivora-wl-$$
   useradd --no-create-home --home-dir "$WORK/home" --shell /bin/sh "$USER_NAME" ||
@@ -73,11 +79,15 @@ in_session() {
     XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY="$WAYLAND" SWAYSOCK="$SWAYSOCK" ASAN_OPTIONS="$ASAN_OPTIONS" \
     ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} ${EXTRA_ENV:-} "$@"
 }
+# Starts a sway and points the session at it: headless, or, given the
+# socket of a running sway, one whose outputs are windows of that one.
 start_sway() {
+  local backend=(WLR_BACKENDS=headless)
+  [ -n "${1:-}" ] && backend=(WLR_BACKENDS=wayland WAYLAND_DISPLAY="$1")
   RUNTIME=$(mktemp -d "$WORK/run-XXXXXX")
   chmod 700 "$RUNTIME"
   [ -n "$USER_NAME" ] && chown "$USER_NAME" "$RUNTIME"
-  "${AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$RUNTIME" WLR_BACKENDS=headless \
+  "${AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$RUNTIME" "${backend[@]}" \
     WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$WORK/sway.conf" >"$RUNTIME.log" 2>&1 &
   SWAY=$!
   WAYLAND="" SWAYSOCK=""
@@ -92,8 +102,7 @@ start_sway() {
     sleep 0.1
   done
   cat "$RUNTIME.log"
-  echo "SKIP: sway did not start"
-  exit 77
+  return 1
 }
 sway_msg() { in_session swaymsg "$@" >/dev/null || fail "swaymsg $*"; }
 
@@ -156,7 +165,7 @@ pointer() { echo "$*" >&7; }
 # the pointer.
 pointer_move() { pointer move 2 0 wait 200 move 20 0 wait 200 move 20 0; }
 
-start_sway
+start_sway || { echo "SKIP: sway did not start"; exit 77; }
 start_pointer
 new_home expected
 sway_msg output HEADLESS-1 mode 640x480 position 0 0
@@ -234,16 +243,7 @@ output_shows HEADLESS-3 "$(expected 320x240)" || fail "outputs: the output added
 # A new size: the show lays the picture out again for it.
 sway_msg output HEADLESS-3 mode 400x300
 output_shows HEADLESS-3 "$(expected 400x300)" || fail "outputs: the output resized does not show the picture at 400x300"
-# sway 1.7 on the headless backend cannot take an output away (wlroots
-# refuses to disable a headless output): the check runs where it can.
-in_session swaymsg output HEADLESS-2 disable >/dev/null 2>&1
-if ! in_session swaymsg -t get_outputs | grep -q '"HEADLESS-2"'; then
-  still_running || fail "outputs: removing an output ended the show"
-  [ "$(running)" -eq 3 ] || fail "outputs: $(running) Pivora processes after removing one of three outputs, not 3"
-else
-  echo "NOTE: this compositor cannot remove a headless output; that part is not checked"
-fi
-output_shows HEADLESS-1 "$BIG" || fail "outputs: HEADLESS-1 lost its picture when another output went"
+output_shows HEADLESS-1 "$BIG" || fail "outputs: HEADLESS-1 lost its picture when another output came"
 pointer_move
 [ "$(show_status)" = 0 ] || fail "outputs: the move did not end the show with status 0"
 none_left || fail "outputs: a Pivora is left"
@@ -256,6 +256,38 @@ SUPERVISOR=$(pgrep -f "^$WORK/bin/pivora /s" | sort -n | head -1)
 kill -TERM "$SUPERVISOR"
 [ "$(show_status)" = 0 ] || fail "signal: SIGTERM did not end the show with status 0"
 none_left || fail "signal: a Pivora is left"
+
+# 4c. An output taken away during the show. The headless backend cannot
+# remove one, so a second sway runs inside this one, with two outputs that
+# are windows here: closing a window removes its output.
+new_home removed
+OUTER=("$RUNTIME" "$WAYLAND" "$SWAYSOCK" "$SWAY" "$SWAY_PID")
+OUTER_SWAY=$SWAY_PID
+if start_sway "${OUTER[0]}/${OUTER[1]}"; then
+  sway_msg create_output
+  BEFORE=$(shot WL-1)
+  start_show /s
+  for _ in $(seq 50); do [ "$(running)" -eq 3 ] && break; sleep 0.1; done
+  [ "$(running)" -eq 3 ] || fail "removed: $(running) Pivora processes on two outputs, not 3"
+  sleep 1
+  SHOWN=$(shot WL-1)
+  [ "$SHOWN" != "$BEFORE" ] || fail "removed: WL-1 shows no picture"
+  RUNTIME=${OUTER[0]} WAYLAND=${OUTER[1]} SWAYSOCK=${OUTER[2]} sway_msg '[title="wlroots - WL-2"] kill'
+  for _ in $(seq 50); do [ "$(running)" -eq 2 ] && break; sleep 0.1; done
+  [ "$(running)" -eq 2 ] || fail "removed: $(running) Pivora processes after one of two outputs went, not 2"
+  in_session swaymsg -t get_outputs | grep -q '"WL-2"' && fail "removed: the window closed but WL-2 stayed"
+  still_running || fail "removed: removing an output ended the show"
+  [ "$(shot WL-1)" = "$SHOWN" ] || fail "removed: WL-1 changed when WL-2 went"
+  SUPERVISOR=$(pgrep -f "^$WORK/bin/pivora /s" | sort -n | head -1)
+  kill -TERM "$SUPERVISOR"
+  [ "$(show_status)" = 0 ] || fail "removed: SIGTERM did not end the show with status 0"
+  none_left || fail "removed: a Pivora is left"
+  kill "$SWAY_PID" 2>/dev/null
+  wait "$SWAY" 2>/dev/null
+else
+  fail "removed: a sway inside the test's sway did not start"
+fi
+RUNTIME=${OUTER[0]} WAYLAND=${OUTER[1]} SWAYSOCK=${OUTER[2]} SWAY=${OUTER[3]} SWAY_PID=${OUTER[4]} OUTER_SWAY=""
 
 # 5. The settings dialog, through GTK's own Wayland backend.
 new_home dialog
