@@ -33,6 +33,14 @@ Bytes SaveProfile(cmsHPROFILE profile) {
   return bytes;
 }
 
+// A conversion's source holding the profile, which it closes.
+ColourSource SourceOf(cmsHPROFILE profile) {
+  ColourSource source;
+  source.icc = SaveProfile(profile);
+  cmsCloseProfile(profile);
+  return source;
+}
+
 // Display P3: the P3 primaries, D65, the sRGB curve.
 cmsHPROFILE DisplayP3() {
   const cmsFloat64Number p[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
@@ -124,10 +132,7 @@ TEST_F(PhotoTest, DisplayP3JpegShowsAsLcmsConvertsItAndAsItStandsWithoutProfiles
 // not yet decoded when it stops stay as they are, and the spare row that
 // stands in for rows without memory is never touched.
 TEST_F(PhotoTest, RowsConvertedBesideTheDecodeMatchRowByRowConversion) {
-  cmsHPROFILE p3 = DisplayP3();
-  ColourSource source;
-  source.icc = SaveProfile(p3);
-  cmsCloseProfile(p3);
+  const ColourSource source = SourceOf(DisplayP3());
   ColourConversion conversion;
   ASSERT_TRUE(conversion.Prepare(source, 3, false, "p3.jpg", false, true));
 
@@ -163,10 +168,7 @@ TEST_F(PhotoTest, RowsConvertedBesideTheDecodeMatchRowByRowConversion) {
 }
 
 TEST_F(PhotoTest, SrgbDamagedAndMismatchedProfilesLeaveThePixelsAlone) {
-  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-  ColourSource source;
-  source.icc = SaveProfile(srgb);
-  cmsCloseProfile(srgb);
+  const ColourSource source = SourceOf(cmsCreate_sRGBProfile());
   ColourConversion conversion;
   EXPECT_FALSE(conversion.Prepare(source, 3, false, "srgb.jpg")) << "sRGB is left untouched";
 
