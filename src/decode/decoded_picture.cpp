@@ -2,7 +2,6 @@
 #include "decode/decoded_picture.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,19 +55,34 @@ FileRest::~FileRest() {
 
 bool FileRest::Open(FILE* file, const char* path) {
   const long start = std::ftell(file);
-  struct stat info;
-  if (start < 0 || fstat(fileno(file), &info) != 0 || info.st_size < start) return false;
-  size_ = static_cast<uint64_t>(info.st_size - start);
+  if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file);
+  if (end < start || std::fseek(file, start, SEEK_SET) != 0) return false;
   start_ = static_cast<uint64_t>(start);
+  size_ = static_cast<uint64_t>(end - start);
   if (size_ > DecodeBudgetBytes()) {
     SayAboutPicture(path, "needs more memory than a picture may take; not shown");
     return false;
   }
-  fd_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
-  return fd_ >= 0;
+  const int fd = fileno(file);
+  if (fd >= 0) {
+    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return fd_ >= 0;
+  }
+  // A stream over bytes in memory has no descriptor: copied here, at once.
+  try {
+    early_.resize(size_);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return std::fread(early_.data(), 1, early_.size(), file) == early_.size();
 }
 
 bool FileRest::Read(std::vector<uint8_t>* bytes) {
+  if (fd_ < 0) {
+    bytes->swap(early_);
+    return bytes->size() == size_;
+  }
   try {
     bytes->resize(size_);
   } catch (const std::bad_alloc&) {

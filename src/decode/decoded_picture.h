@@ -57,6 +57,7 @@ class FileRest {
  private:
   int fd_ = -1;
   uint64_t start_ = 0, size_ = 0;
+  std::vector<uint8_t> early_;  // the bytes of a stream without a descriptor
 };
 
 // Takes the picture into the store (Reset, grey palette, rows); returns 0

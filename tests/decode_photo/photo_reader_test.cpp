@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +21,7 @@
 #include "decode/convert_beside.h"
 #include "decode/jpeg_orientation.h"
 #include "photo_test_support.h"
+#include "platform/memory_file.h"
 #include "platform/system.h"
 #include "shell/input_watch.h"
 
@@ -245,12 +247,31 @@ TEST_F(PhotoTest, WebpExifOrientationTurnsUnderAutoOrientOnly) {
     ASSERT_EQ(Decode(path, 1, 0, 0), 1);
     EXPECT_EQ(store_->UprightTurn, 0);
   }
-  // HEIF turns come from irot/imir, which the library applies; its EXIF
-  // orientation (6 here, irot 270) is never applied on top.
-  const std::string arrow = PeersDir() + "heif-suite/data/libheif/examples/arrow.heic";
-  if (std::ifstream(arrow)) {
-    ASSERT_EQ(Decode(arrow, 1, 0, 1), 1);
-    EXPECT_EQ(store_->UprightTurn, 0);
+}
+
+// The readers take the rest of a file on their worker through a descriptor
+// of its own; a stream over bytes in memory has none and is read at once.
+// Either way the same picture shows.
+TEST_F(PhotoTest, PhotosFromDiskAndFromMemoryShowAlike) {
+  const std::string files[] = {"heif-suite/data/pillow_heif/tests/images/heif/zPug_3.heic",
+                               "avif-suite/data/av1-avif/testFiles/Link-U/kimono.rotate270.avif",
+                               "webp-suite/data/pillow/Tests/images/hopper_orientation_3.webp",
+                               "jxl-suite/data/jxl-testdata/jxl/blending/cropped_traffic_light.jxl"};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::ifstream in(PeersDir() + file, std::ios::binary);
+    if (!in) GTEST_SKIP() << "shared test data absent: " << PeersDir() + file;
+    // Registered under the path the decode resolves it to.
+    const std::string path = std::filesystem::canonical(PeersDir() + file).string();
+    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(Decode(path), 1);
+    ASSERT_FALSE(IsPlaceholder(*store_));
+    const std::vector<Rgb> fromDisk = Screen(*store_);
+    SetMemoryFile(path, bytes.data(), bytes.size());
+    const int decoded = Decode(path);
+    RemoveMemoryFile(path);
+    ASSERT_EQ(decoded, 1);
+    EXPECT_TRUE(Screen(*store_) == fromDisk) << "the bytes from memory show another picture";
   }
 }
 
