@@ -87,16 +87,20 @@ bool HeifDerivationsResolve(const uint8_t* data, size_t size) {
           if (type == FourCc(kind)) images.insert(id);
       }
     } else if (b.type == FourCc("iref")) {
+      // The library reads the references one after another, whatever size
+      // each one's header declares; so does this.
       const int idBytes = version == 0 ? 2 : 4;
-      if (!r.ok) continue;
-      for (const Box& ref : Boxes(data, r.at, b.end)) {
-        if (ref.type != FourCc("dimg")) continue;
-        Reader e{data, ref.end, ref.body};
-        const uint32_t from = e.Take(idBytes);
-        const uint32_t count = e.Take(2);
-        for (uint32_t i = 0; i < count && e.ok; ++i) {
-          const uint32_t to = e.Take(idBytes);
-          if (e.ok) derived.emplace_back(from, to);
+      while (r.ok && r.at < b.end) {
+        const uint32_t length = r.Take(4);
+        const uint32_t type = r.Take(4);
+        if (length == 1) r.Take(4), r.Take(4);
+        if (type == FourCc("uuid"))
+          for (int i = 0; i < 4; ++i) r.Take(4);
+        const uint32_t from = r.Take(idBytes);
+        const uint32_t count = r.Take(2);
+        for (uint32_t i = 0; i < count && r.ok; ++i) {
+          const uint32_t to = r.Take(idBytes);
+          if (r.ok && type == FourCc("dimg")) derived.emplace_back(from, to);
         }
       }
     }

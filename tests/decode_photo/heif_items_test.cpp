@@ -78,4 +78,18 @@ TEST(HeifItems, DerivedImagesMustNameImages) {
   }
 }
 
+// libheif reads a reference's ids whatever size its header declares: a
+// declared size past the iref box does not hide the reference.
+TEST(HeifItems, AReferenceWithAWrongSizeIsStillRead) {
+  for (const uint32_t declared : {0x00cc000eu, 0u, 3u}) {
+    SCOPED_TRACE(declared);
+    Bytes file = File({"av01", "iden"}, 2, 7);
+    const std::string bytes(file.begin(), file.end());
+    const size_t at = bytes.find("dimg");
+    ASSERT_NE(at, std::string::npos);
+    for (int i = 0; i < 4; ++i) file[at - 4 + i] = static_cast<uint8_t>(declared >> (24 - 8 * i));
+    EXPECT_FALSE(HeifDerivationsResolve(file.data(), file.size()));
+  }
+}
+
 }  // namespace
