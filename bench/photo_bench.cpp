@@ -135,6 +135,8 @@ void StoreDecode(benchmark::State& state, const std::string& suffix, int colourP
     DecodePicture(path.c_str(), store, nullptr, &settings);
     benchmark::DoNotOptimize(store->rows[0]);
   }
+  // A failed decode leaves the 64 x 48 placeholder, which would time nothing.
+  if (store->width <= 64) state.SkipWithError("the picture was not decoded");
 }
 
 void PlainHeif(benchmark::State& state, const std::string& suffix) {
