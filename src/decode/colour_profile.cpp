@@ -76,9 +76,9 @@ std::string KeyOf(const ColourSource& s, int channels, bool grey, bool wide, boo
 // A matrix-and-curves profile to sRGB without lcms2's per-pixel machinery
 // (which converts some 50 megapixels a second here): each sample to linear
 // light by table, one matrix into sRGB's primaries, back by a table. Fixed
-// point (linear light in 1/32768, the matrix in 1/16384, the table indexed in
-// 1/16384) runs twice as fast as floats. It is used only where it agrees with
-// lcms2's transform within 1.
+// point (linear light in 1/32768, the matrix in 1/16384, the table indexed
+// in 1/16384) runs nearly twice as fast as floats. It is used only where it
+// agrees with lcms2's transform within 1.
 struct MatrixShaper {
   static constexpr int32_t kLinearOne = 1 << 15, kMatrixOne = 1 << 14, kEncodeOne = 1 << 14;
   int32_t linear[3][256];
