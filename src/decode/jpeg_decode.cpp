@@ -116,6 +116,7 @@ void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
   const auto length = static_cast<int16_t>(width);
   PictureStore& store = *state.store;
   const int f = store.SubSample;
+  // Without three-byte rows the store takes none of these, so none is converted.
   if (fullColour && state.rowsConverted && store.bytesPerPixel == 3 && f > 0)
     state.beside = std::make_unique<ConvertBeside>(state.rowColour, &store);
   while (cinfo->output_scanline < cinfo->output_height) {
@@ -125,7 +126,6 @@ void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
       if (!fullColour) {
         store.PutRow(0, y, rows[r], nullptr, nullptr, length, -1);
       } else {
-        if (state.rowsConverted && !state.beside) state.rowColour.Convert(rows[r], width);
         store.PutRowBGR(0, y, rows[r], length);
       }
     }
