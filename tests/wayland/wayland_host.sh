@@ -141,6 +141,12 @@ show_status() {
   done
   echo hung
 }
+# SIGTERM to the supervisor (the first pivora started) ends every show, status 0.
+end_by_signal() {
+  kill -TERM "$(pgrep -f "^$WORK/bin/pivora /s" | sort -n | head -1)"
+  [ "$(show_status)" = 0 ] || fail "$1: SIGTERM did not end the show with status 0"
+  none_left || fail "$1: a Pivora is left"
+}
 still_running() { sleep 1; [ ! -s "$WORK/show.status" ]; }
 new_home() {
   PIVORA_HOME=$WORK/home/$1
@@ -252,10 +258,7 @@ none_left || fail "outputs: a Pivora is left"
 new_home signal
 start_show /s
 output_shows HEADLESS-1 "$BIG" || fail "signal: HEADLESS-1 does not show the first picture"
-SUPERVISOR=$(pgrep -f "^$WORK/bin/pivora /s" | sort -n | head -1)
-kill -TERM "$SUPERVISOR"
-[ "$(show_status)" = 0 ] || fail "signal: SIGTERM did not end the show with status 0"
-none_left || fail "signal: a Pivora is left"
+end_by_signal signal
 
 # 4c. An output taken away during the show. The headless backend cannot
 # remove one, so a second sway runs inside this one, with two outputs that
@@ -278,10 +281,7 @@ if start_sway "${OUTER[0]}/${OUTER[1]}"; then
   in_session swaymsg -t get_outputs | grep -q '"WL-2"' && fail "removed: the window closed but WL-2 stayed"
   still_running || fail "removed: removing an output ended the show"
   [ "$(shot WL-1)" = "$SHOWN" ] || fail "removed: WL-1 changed when WL-2 went"
-  SUPERVISOR=$(pgrep -f "^$WORK/bin/pivora /s" | sort -n | head -1)
-  kill -TERM "$SUPERVISOR"
-  [ "$(show_status)" = 0 ] || fail "removed: SIGTERM did not end the show with status 0"
-  none_left || fail "removed: a Pivora is left"
+  end_by_signal removed
   kill "$SWAY_PID" 2>/dev/null
   wait "$SWAY" 2>/dev/null
 else
