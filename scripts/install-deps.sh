@@ -4,7 +4,9 @@
 # (xscreensaver, xsecurelock) and the checkers of the installed files
 # (xmllint, desktop-file-validate, man, groff) serve the tests only. The
 # layer-shell protocol XML comes with librust-wayland-protocols-dev, the one
-# Debian package that ships it.
+# Debian package that ships it. The build packages of the test compositor
+# (../shared/compositors/build-sway.sh: sway 1.8.1 with the lock and idle
+# protocols) and swaylock and swaybg serve the lock and idle tests.
 set -euo pipefail
 
 PACKAGES=(
@@ -22,6 +24,9 @@ PACKAGES=(
   libheif-examples webp libjxl-tools liblcms2-utils
   debhelper devscripts lintian strace
   locales-all
+  meson libdrm-dev libpixman-1-dev libinput-dev libudev-dev libseat-dev libgbm-dev
+  libegl-dev libgles-dev hwdata libjson-c-dev libpcre2-dev libcairo2-dev libpango1.0-dev
+  swaylock swaybg
 )
 
 missing=()
