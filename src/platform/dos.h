@@ -93,6 +93,13 @@ FILE* DosOpen(const char* dosPath, const char* mode);
 int OpenRegularFile(const std::string& hostPath);
 // The same for a DOS path, as a stream for binary reading; null when refused.
 FILE* DosOpenRegular(const char* dosPath);
+// A descriptor of its own on an open stream's file, so another thread can read
+// it without moving the stream; -1 for a stream without one (bytes in memory).
+int DuplicateFileDescriptor(FILE* file);
+// Reads size bytes at offset from a descriptor, whatever the stream does;
+// false when the file gives fewer. CloseFileDescriptor lets it go.
+bool ReadFileAt(int fd, uint64_t offset, uint8_t* out, uint64_t size);
+void CloseFileDescriptor(int fd);
 // Reads a block of the file at the stream's position. Returns bytes read,
 // 0 at end, or (UINT)-1 on error.
 UINT _lread(FILE* file, void* buffer, UINT count);

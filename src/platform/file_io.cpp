@@ -131,6 +131,25 @@ FILE* DosOpenRegular(const char* dosPath) {
   return file;
 }
 
+int DuplicateFileDescriptor(FILE* file) {
+  const int fd = fileno(file);
+  return fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+}
+
+bool ReadFileAt(int fd, uint64_t offset, uint8_t* out, uint64_t size) {
+  for (uint64_t done = 0; done < size;) {
+    const ssize_t got = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+void CloseFileDescriptor(int fd) {
+  if (fd >= 0) close(fd);
+}
+
 bool StampOf(const std::string& hostPath, FileStamp* stamp) {
   struct stat st;
   if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
