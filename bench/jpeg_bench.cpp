@@ -18,7 +18,7 @@
 
 #include "bench_photo.h"
 #include "decode/decode.h"
-#include "decode/gif_writer.h"
+#include "decode/gif/writer.h"
 #include "picture/picture_store.h"
 #include "platform/system.h"
 

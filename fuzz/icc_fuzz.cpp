@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decode/colour_profile.h"
+#include "decode/colour/conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ColourSource source;

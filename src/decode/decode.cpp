@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "decode/decode.h"
-#include "decode/decode_bound.h"
+#include "decode/limits.h"
 #include "platform/dos.h"
 
 namespace {

@@ -1,7 +1,6 @@
-// The date a photo was taken, from the DateTimeOriginal tag of its EXIF
-// block. Any reader that finds an EXIF block (a JPEG's APP1 segment, and
-// the like in other formats) hands it here and stores the answer with the
-// picture.
+// What an EXIF block says about its photo: the date it was taken and the
+// turn that stands it upright. Any reader that finds an EXIF block (a JPEG's
+// APP1 segment, a WebP's EXIF chunk and the like) hands it here.
 #pragma once
 
 #include <cstddef>
@@ -11,3 +10,12 @@
 // block that starts with "Exif\0\0" or with the TIFF header; an empty text
 // when the tag is missing or not a plausible date and time.
 void ExifDateTaken(const uint8_t* data, size_t size, char date[20]);
+// The Rotate value that stands the picture upright, from an EXIF block: the
+// TIFF header on, with or without the "Exif\0\0" before it; 0 without a
+// valid Orientation tag (a broken block counts as none).
+int16_t ExifBlockUprightTurn(const uint8_t* data, size_t length);
+// The Rotate value of EXIF Orientation 1 to 8; 0 for any other value.
+int16_t RotateForExifOrientation(int orientation);
+// The one Rotate value that shows the stored picture first turned by upright,
+// then by rotate. With upright 0 the rotate value comes back unchanged.
+int16_t ComposeRotate(int16_t upright, int16_t rotate);

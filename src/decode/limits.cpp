@@ -1,12 +1,19 @@
-// The decoding-work bound and its one line on stderr.
-#include "decode/decode_bound.h"
+// The limits and their one line on stderr.
+#include "decode/limits.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "decode/notes.h"
+#include "platform/windows.h"
+
 namespace {
+
+constexpr uint64_t kMaxDecodeMemory = 1ull << 30;
 
 thread_local std::string decodingPath;
 
@@ -39,3 +46,21 @@ bool DecodeWithinBound(uint64_t decodedBytes, const char* path) {
 const char* DecodingPath() { return decodingPath.c_str(); }
 
 void SetDecodingPath(const char* path) { decodingPath = path ? path : ""; }
+
+uint64_t DecodeBudgetBytes() {
+  const uint64_t quarter = static_cast<uint64_t>(GetFreeSpace(0)) / 4;
+  return quarter > 0 ? std::min(quarter, kMaxDecodeMemory) : kMaxDecodeMemory;
+}
+
+bool DecodeFitsBudget(uint64_t width, uint64_t height, uint64_t libraryBytesPerPixel, const char* path) {
+  const bool fits = width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+                    width * height * libraryBytesPerPixel <= DecodeBudgetBytes();
+  if (!fits) SayAboutPicture(path, "needs more memory than a picture may take; not shown");
+  return fits;
+}
+
+bool PictureFits(uint64_t width, uint64_t height, uint64_t samplesPerPixel, uint64_t memoryBytesPerPixel,
+                 const char* path) {
+  return DecodeWithinBound(DecodedBytes(height, width * samplesPerPixel), path) &&
+         DecodeFitsBudget(width, height, memoryBytesPerPixel, path);
+}

@@ -1,11 +1,15 @@
-// The bound on a picture's decoding work, for every reader: a small file can
-// declare a huge picture (a PNG, JPEG or RLE BMP of 32767 x 32767 whose few
-// bytes expand to gigabytes), and decoding it would cost a core for half a
-// minute. Readers measure the picture before they touch the store and leave
-// the placeholder when it is over the bound.
+// The limits every reader holds a picture to before it touches the store: the
+// side the store can keep, the decoding work (a small file can declare a huge
+// picture, a PNG, JPEG or RLE BMP of 32767 x 32767 whose few bytes expand to
+// gigabytes, and decoding it would cost a core for half a minute), and the
+// memory a decode may take. A picture over a limit gets the placeholder and
+// one line on stderr, once per file.
 #pragma once
 
 #include <cstdint>
+
+// The store's sizes are signed 16-bit.
+constexpr uint32_t kMaxSide = 32767;
 
 // Decoded data of one picture at most: rows times row bytes, summed over
 // every pass, at the file's own size (before any sub-sampling or DCT
@@ -25,3 +29,15 @@ bool DecodeWithinBound(uint64_t decodedBytes, const char* path = nullptr);
 // The picture the driver is decoding on this thread (empty outside a decode).
 const char* DecodingPath();
 void SetDecodingPath(const char* path);
+
+// The memory a picture of width x height may take while it is decoded: a
+// quarter of free memory, at most 1 GiB, as for JPEG. libraryBytesPerPixel
+// counts what the library holds beside the finished pixels. False: the
+// picture is refused, with one line on stderr naming the file.
+bool DecodeFitsBudget(uint64_t width, uint64_t height, uint64_t libraryBytesPerPixel, const char* path);
+// The same budget, in bytes, for the library's own limits.
+uint64_t DecodeBudgetBytes();
+// Both at once, for a library that decodes in one call: the work of
+// samplesPerPixel 8-bit samples and the memory of memoryBytesPerPixel.
+bool PictureFits(uint64_t width, uint64_t height, uint64_t samplesPerPixel, uint64_t memoryBytesPerPixel,
+                 const char* path);

@@ -1,4 +1,4 @@
-#include "decode/picture_notes.h"
+#include "decode/notes.h"
 
 #include <cstdio>
 #include <mutex>

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "decode/jpeg_orientation.h"
+#include "decode/exif.h"
 #include "picture/display_mapper.h"
 #include "picture/picture_store.h"
 #include "platform/system.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "decode/decode.h"
-#include "decode/jpeg_orientation.h"
+#include "decode/exif.h"
 #include "picture/display_mapper.h"
 #include "picture/picture_store.h"
 #include "platform/dos.h"

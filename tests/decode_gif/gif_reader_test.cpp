@@ -1,7 +1,7 @@
 // DecodeGif on small files built in the test: screen aspect, grey ramp,
 // interlace order, transparency, palettes, comments, the LZW table limits and
 // the ways an image or a file can end early.
-#include "decode/gif_reader.h"
+#include "decode/gif/reader.h"
 #include "gif_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "decode/gif_reader.h"
+#include "decode/gif/reader.h"
 #include "gif_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "decode/decode.h"
-#include "decode/decode_bound.h"
+#include "decode/limits.h"
 #include "jpeg_fixtures.h"
 
 namespace {

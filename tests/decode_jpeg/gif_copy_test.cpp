@@ -9,7 +9,7 @@
 #include <gif_lib.h>
 
 #include "decode/decode.h"
-#include "decode/gif_writer.h"
+#include "decode/gif/writer.h"
 #include "jpeg_fixtures.h"
 #include "platform/dos.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decode/jpeg_orientation.h"
+#include "decode/jpeg/exif_segment.h"
 #include "jpeg_fixtures.h"
 
 namespace {

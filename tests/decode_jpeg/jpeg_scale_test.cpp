@@ -2,7 +2,7 @@
 // budget, and what reaches the store with it (EXIF turns and the GIF copy
 // included).
 #include "decode/decode.h"
-#include "decode/jpeg_scale.h"
+#include "decode/jpeg/scale.h"
 #include "jpeg_fixtures.h"
 #include "platform/system.h"
 

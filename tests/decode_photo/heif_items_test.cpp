@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/heif_items.h"
+#include "decode/photo/heif_items.h"
 
 namespace {
 

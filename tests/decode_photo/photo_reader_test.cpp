@@ -17,9 +17,9 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 
-#include "decode/colour_profile.h"
-#include "decode/convert_beside.h"
-#include "decode/jpeg_orientation.h"
+#include "decode/colour/conversion.h"
+#include "decode/colour/beside.h"
+#include "decode/exif.h"
 #include "photo_test_support.h"
 #include "platform/memory_file.h"
 #include "platform/system.h"

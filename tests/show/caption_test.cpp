@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <locale>
 
-#include "decode/exif_date.h"
+#include "decode/exif.h"
 #include "show/caption.h"
 #include "show_fixture.h"
 #include "support/exif_jpeg.h"

@@ -1,6 +1,6 @@
 // Bit-field conversion of 16- and 32-bit BMP rows into the store's blue,
 // green, red order. Scaling rounds: a 5-bit channel's 31 becomes 255, not 248.
-#include "decode/bmp_bitfields.h"
+#include "decode/bmp/bitfields.h"
 
 #include <bit>
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <new>
 
-#include "decode/bmp_bitfields.h"
-#include "decode/bmp_rle.h"
-#include "decode/bmp_source.h"
+#include "decode/bmp/bitfields.h"
+#include "decode/bmp/rle.h"
+#include "decode/bmp/source.h"
 #include "decode/decode.h"
-#include "decode/decode_bound.h"
+#include "decode/limits.h"
 #include "shell/input_watch.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Run-length decoding of 4- and 8-bit BMP rows: commands are read only when
 // the current run is spent; runs are produced a stretch at a time, so no
 // function is called per pixel.
-#include "decode/bmp_rle.h"
+#include "decode/bmp/rle.h"
 
 #include <algorithm>
 #include <cstring>

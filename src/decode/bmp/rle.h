@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "decode/bmp_source.h"
+#include "decode/bmp/source.h"
 
 struct RleReader {
   int32_t width = 0;

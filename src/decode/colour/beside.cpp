@@ -1,4 +1,4 @@
-#include "decode/convert_beside.h"
+#include "decode/colour/beside.h"
 
 #include <algorithm>
 #include <system_error>

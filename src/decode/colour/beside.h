@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "decode/colour_profile.h"
+#include "decode/colour/conversion.h"
 #include "picture/picture_store.h"
 
 class ConvertBeside {

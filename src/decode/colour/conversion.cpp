@@ -1,5 +1,5 @@
 // The sRGB conversion of pictures with a colour profile, through lcms2.
-#include "decode/colour_profile.h"
+#include "decode/colour/conversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,10 @@
 
 #include <lcms2.h>
 
-#include "decode/picture_notes.h"
+#include "decode/colour/matrix_shaper.h"
+#include "decode/notes.h"
 
 namespace {
-
-constexpr double kReferenceWhite = 203.0;  // cd/m2, the SDR white of HDR video
 
 struct ProfileCloser {
   void operator()(void* p) const { cmsCloseProfile(static_cast<cmsHPROFILE>(p)); }
@@ -73,46 +72,6 @@ std::string KeyOf(const ColourSource& s, int channels, bool grey, bool wide, boo
 // A cached transform; null when the picture stays as it is.
 }  // namespace
 
-// A matrix-and-curves profile to sRGB without lcms2's per-pixel machinery
-// (which converts some 50 megapixels a second here): each sample to linear
-// light by table, one matrix into sRGB's primaries, back by a table. Fixed
-// point (linear light in 1/32768, the matrix in 1/16384, the table indexed
-// in 1/16384) runs nearly twice as fast as floats. It is used only where it
-// agrees with lcms2's transform within 1.
-struct MatrixShaper {
-  static constexpr int32_t kLinearOne = 1 << 15, kMatrixOne = 1 << 14, kEncodeOne = 1 << 14;
-  int32_t linear[3][256];
-  int32_t matrix[3][3];
-  uint8_t encode[kEncodeOne + 1];
-
-  template <int channels, bool bgr>
-  void ConvertAs(uint8_t* p, size_t count) const {
-    const int r = bgr ? 2 : 0, b = bgr ? 0 : 2;
-    // Locals: the pixels are bytes, which the compiler must assume alias the tables.
-    const int32_t m00 = matrix[0][0], m01 = matrix[0][1], m02 = matrix[0][2], m10 = matrix[1][0],
-                  m11 = matrix[1][1], m12 = matrix[1][2], m20 = matrix[2][0], m21 = matrix[2][1], m22 = matrix[2][2];
-    const int32_t *l0 = linear[0], *l1 = linear[1], *l2 = linear[2];
-    const uint8_t* e = encode;
-    const auto index = [](int32_t v) {
-      v = (v + (1 << 14)) >> 15;
-      return v < 0 ? 0 : v > kEncodeOne ? kEncodeOne : v;
-    };
-    for (size_t i = 0; i < count; ++i, p += channels) {
-      const int32_t x = l0[p[r]], y = l1[p[1]], z = l2[p[b]];
-      const uint8_t o0 = e[index(m00 * x + m01 * y + m02 * z)], o1 = e[index(m10 * x + m11 * y + m12 * z)],
-                    o2 = e[index(m20 * x + m21 * y + m22 * z)];
-      p[r] = o0, p[1] = o1, p[b] = o2;
-    }
-  }
-
-  void Convert(uint8_t* p, size_t count, int channels, bool bgr) const {
-    if (channels == 4)
-      bgr ? ConvertAs<4, true>(p, count) : ConvertAs<4, false>(p, count);
-    else
-      bgr ? ConvertAs<3, true>(p, count) : ConvertAs<3, false>(p, count);
-  }
-};
-
 namespace {
 
 // Shared with each conversion that uses it, so a cache that starts over
@@ -128,84 +87,6 @@ struct CacheEntry {
     if (transform) cmsDeleteTransform(transform);
   }
 };
-
-bool Colorants(cmsHPROFILE profile, double m[3][3]) {
-  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
-  for (int c = 0; c < 3; ++c) {
-    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
-    if (!xyz) return false;
-    m[0][c] = xyz->X, m[1][c] = xyz->Y, m[2][c] = xyz->Z;
-  }
-  return true;
-}
-
-bool Invert(const double a[3][3], double out[3][3]) {
-  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  if (std::abs(det) < 1e-9) return false;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-      out[i][j] = (a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1]) / det;
-    }
-  return true;
-}
-
-// The table-and-matrix form of a plain matrix-shaper profile to sRGB; null
-// when the profile has LUTs (which lcms2 then uses) or no usable matrix.
-std::shared_ptr<MatrixShaper> FastForm(cmsHPROFILE in, cmsHPROFILE srgb) {
-  if (!cmsIsMatrixShaper(in) || cmsIsCLUT(in, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT)) return nullptr;
-  for (cmsTagSignature lut : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigDToB0Tag})
-    if (cmsIsTag(in, lut)) return nullptr;
-  double from[3][3], to[3][3], toInverse[3][3];
-  if (!Colorants(in, from) || !Colorants(srgb, to) || !Invert(to, toInverse)) return nullptr;
-  auto fast = std::make_shared<MatrixShaper>();
-  const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
-  for (int c = 0; c < 3; ++c) {
-    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(in, curves[c]));
-    if (!curve) return nullptr;
-    for (int v = 0; v < 256; ++v) {
-      const double l = cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(v / 255.0));
-      fast->linear[c][v] = static_cast<int32_t>(std::lround(std::clamp(l, 0.0, 1.0) * MatrixShaper::kLinearOne));
-    }
-  }
-  // Rows whose sum could overflow 32 bits are left to lcms2.
-  for (int i = 0; i < 3; ++i) {
-    double row = 0;
-    for (int j = 0; j < 3; ++j) {
-      double sum = 0;
-      for (int k = 0; k < 3; ++k) sum += toInverse[i][k] * from[k][j];
-      if (!(std::abs(sum) < 8)) return nullptr;
-      row += std::abs(sum);
-      fast->matrix[i][j] = static_cast<int32_t>(std::lround(sum * MatrixShaper::kMatrixOne));
-    }
-    if (row >= 3.9) return nullptr;
-  }
-  for (int i = 0; i <= MatrixShaper::kEncodeOne; ++i) {
-    const double v = static_cast<double>(i) / MatrixShaper::kEncodeOne;
-    const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-    fast->encode[i] = static_cast<uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
-  }
-  return fast;
-}
-
-// True when the fast form gives what lcms2's transform gives, within 1, over
-// a grid of the whole cube.
-bool Agrees(const MatrixShaper& fast, cmsHTRANSFORM t, int channels, bool bgr) {
-  std::vector<uint8_t> in;
-  for (int r = 0; r < 256; r += 5)
-    for (int g = 0; g < 256; g += 5)
-      for (int b = 0; b < 256; b += 5) {
-        in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
-        if (channels == 4) in.push_back(255);
-      }
-  std::vector<uint8_t> mine = in, theirs(in.size());
-  cmsDoTransform(t, in.data(), theirs.data(), static_cast<cmsUInt32Number>(in.size() / channels));
-  fast.Convert(mine.data(), in.size() / channels, channels, bgr);
-  for (size_t i = 0; i < in.size(); ++i)
-    if ((i % channels) < 3 && std::abs(mine[i] - theirs[i]) > 1) return false;
-  return true;
-}
 
 class TransformCache {
  public:
@@ -307,70 +188,7 @@ TransformCache& Cache() {
   return cache;
 }
 
-double PqToNits(double e) {
-  const double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128, c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32,
-               c3 = 2392.0 / 4096 * 32;
-  const double p = std::pow(std::max(e, 0.0), 1 / m2);
-  return 10000.0 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
-}
-
-// HLG's inverse OETF times its nominal 1000 cd/m2 peak; the system gamma is
-// left out, so a colour keeps its hue.
-double HlgToNits(double e) {
-  const double a = 0.17883277, b = 1 - 4 * a, c = 0.5 - a * std::log(4 * a);
-  e = std::max(e, 0.0);
-  const double scene = e <= 0.5 ? e * e / 3 : (std::exp((e - c) / a) + b) / 12;
-  return 1000.0 * scene;
-}
-
 }  // namespace
-
-ColourSource ColourFromCicp(int primaries, int transfer) {
-  ColourSource s;
-  switch (transfer) {
-    case 1: case 6: case 14: case 15: s.transfer = ColourSource::kRec709; break;
-    case 4: s.transfer = ColourSource::kGamma, s.gamma = 2.2; break;
-    case 5: s.transfer = ColourSource::kGamma, s.gamma = 2.8; break;
-    case 8: s.transfer = ColourSource::kLinear; break;
-    case 13: s.transfer = ColourSource::kSrgb; break;
-    case 16: s.transfer = ColourSource::kPq; break;
-    case 18: s.transfer = ColourSource::kHlg; break;
-    default: s.transfer = ColourSource::kUnknown; break;  // 2 (unspecified) among them
-  }
-  struct Gamut { int code; double r[2], g[2], b[2], w[2]; };
-  static const Gamut kGamuts[] = {
-      {4, {0.67, 0.33}, {0.21, 0.71}, {0.14, 0.08}, {0.310, 0.316}},      // BT.470 M
-      {5, {0.64, 0.33}, {0.29, 0.60}, {0.15, 0.06}, {0.3127, 0.3290}},    // BT.601 625
-      {6, {0.630, 0.340}, {0.310, 0.595}, {0.155, 0.070}, {0.3127, 0.3290}},  // BT.601 525
-      {7, {0.630, 0.340}, {0.310, 0.595}, {0.155, 0.070}, {0.3127, 0.3290}},
-      {9, {0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}, {0.3127, 0.3290}},  // BT.2020
-      {11, {0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.314, 0.351}},   // DCI-P3
-      {12, {0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.3127, 0.3290}},  // Display P3
-  };
-  for (const Gamut& g : kGamuts) {
-    if (g.code != primaries) continue;
-    s.hasPrimaries = true;
-    s.primaries[0][0] = g.r[0], s.primaries[0][1] = g.r[1];
-    s.primaries[1][0] = g.g[0], s.primaries[1][1] = g.g[1];
-    s.primaries[2][0] = g.b[0], s.primaries[2][1] = g.b[1];
-    s.white[0] = g.w[0], s.white[1] = g.w[1];
-  }
-  // Video pictures in BT.709 primaries with the BT.709 curve are shown as
-  // sRGB by every viewer (and by the format's own tools): left untouched, as
-  // is anything that names no primaries and no curve of its own.
-  const bool srgbLike = s.transfer == ColourSource::kSrgb || s.transfer == ColourSource::kRec709 ||
-                        s.transfer == ColourSource::kUnknown;
-  if (!s.hasPrimaries && srgbLike) return ColourSource{};
-  if (s.transfer == ColourSource::kRec709 || s.transfer == ColourSource::kUnknown) s.transfer = ColourSource::kSrgb;
-  return s;
-}
-
-double HdrToSdrLinear(double sample, ColourSource::Transfer transfer) {
-  const double nits = transfer == ColourSource::kPq ? PqToNits(sample) : HlgToNits(sample);
-  const double peak = (transfer == ColourSource::kPq ? 10000.0 : 1000.0) / kReferenceWhite;
-  const double x = nits / kReferenceWhite;
-  return std::min(1.0, x * (1 + x / (peak * peak)) / (1 + x));
-}
 
 bool ColourConversion::Prepare(const ColourSource& source, int channels, bool grey, const char* path, bool wide,
                                bool bgr) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decode/gif_reader.h"
+#include "decode/gif/reader.h"
 #include "platform/dos.h"
 #include "shell/input_watch.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "decode/gif_reader.h"
+#include "decode/gif/reader.h"
 #include "shell/input_watch.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "decode/decode.h"
-#include "decode/decode_bound.h"
-#include "decode/gif_reader.h"
+#include "decode/limits.h"
+#include "decode/gif/reader.h"
 #include "shell/input_watch.h"
 
 bool gGifNoLargeBlock = false;

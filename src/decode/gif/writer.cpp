@@ -1,7 +1,7 @@
 // The GIF87a copy writer. The LZW encoder keeps its state between row groups,
 // so the JPEG reader can hand rows over as the library delivers them; codes go
 // least significant bit first into 255-byte sub-blocks.
-#include "decode/gif_writer.h"
+#include "decode/gif/writer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Naming and opening the GIF copy file: NAME.GIF beside the picture.
-#include "decode/gif_writer_file.h"
+#include "decode/gif/writer_file.h"
 
 std::string GifCopyPath(const char* picturePath) {
   PathParts parts = SplitPath(picturePath);

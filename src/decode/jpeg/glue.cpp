@@ -1,7 +1,7 @@
 // Library hooks of the JPEG reader: error exit through the decode guard, a
 // stdio source that starts wherever the driver left the stream, comment
 // markers into the store's comment text, and input polls from progress reports.
-#include "decode/jpeg_glue.h"
+#include "decode/jpeg/glue.h"
 
 #include "picture/picture_store.h"
 #include "shell/input_watch.h"

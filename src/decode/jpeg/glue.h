@@ -9,10 +9,10 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "decode/colour_profile.h"
-#include "decode/convert_beside.h"
-#include "decode/gif_writer.h"
-#include "decode/gif_writer_file.h"
+#include "decode/colour/conversion.h"
+#include "decode/colour/beside.h"
+#include "decode/gif/writer.h"
+#include "decode/gif/writer_file.h"
 #include "picture/picture_store.h"
 #include "platform/windows.h"
 #include "settings/settings.h"

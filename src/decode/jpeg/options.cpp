@@ -1,6 +1,6 @@
 // Decompression options from the settings. Order matters: the output colour
 // space decides whether colour mapping and two-pass quantization may apply.
-#include "decode/jpeg_options.h"
+#include "decode/jpeg/options.h"
 
 bool JpegSetOptions(j_decompress_ptr cinfo, const Settings& s, bool copyOpen) {
   if (cinfo->jpeg_color_space == JCS_GRAYSCALE)

@@ -10,18 +10,17 @@
 #include <string>
 
 #include "decode/decode.h"
-#include "decode/decode_bound.h"
-#include "decode/jpeg_glue.h"
-#include "decode/jpeg_options.h"
-#include "decode/jpeg_orientation.h"
-#include "decode/jpeg_scale.h"
+#include "decode/limits.h"
+#include "decode/jpeg/glue.h"
+#include "decode/jpeg/options.h"
+#include "decode/jpeg/exif_segment.h"
+#include "decode/jpeg/scale.h"
 #include "platform/dos.h"
 #include "platform/system.h"
 #include "shell/input_watch.h"
 
 namespace {
 
-enum : JDIMENSION { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
 constexpr int16_t kMemoryPercent = 50;
 
 // The library's own memory: half of what the machine really has available,

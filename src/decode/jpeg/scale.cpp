@@ -1,6 +1,6 @@
 // DCT scale choice. The library's output side at scale M / 8 is the source
 // side times M / 8, rounded up.
-#include "decode/jpeg_scale.h"
+#include "decode/jpeg/scale.h"
 
 namespace {
 

@@ -1,25 +1,21 @@
 // DecodedPicture into the store; see decoded_picture.h.
-#include "decode/decoded_picture.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "decode/photo/decoded_picture.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "decode/picture_notes.h"
-#include "decode/png_rows.h"
+#include "decode/limits.h"
+#include "decode/notes.h"
+#include "decode/rows.h"
+#include "platform/dos.h"
 #include "shell/input_watch.h"
 
 namespace {
 
-enum : uint32_t { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
 constexpr int16_t kMemoryPercent = 50;
-constexpr uint64_t kMaxDecodeMemory = 1ull << 30;
 
 double SrgbEncode(double linear) {
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
@@ -49,9 +45,7 @@ uint8_t* DecodedPicture::Allocate() {
   return block;
 }
 
-FileRest::~FileRest() {
-  if (fd_ >= 0) close(fd_);
-}
+FileRest::~FileRest() { CloseFileDescriptor(fd_); }
 
 bool FileRest::Open(FILE* file, const char* path) {
   const long start = std::ftell(file);
@@ -64,9 +58,8 @@ bool FileRest::Open(FILE* file, const char* path) {
     SayAboutPicture(path, "needs more memory than a picture may take; not shown");
     return false;
   }
-  const int fd = fileno(file);
-  if (fd >= 0) {
-    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (fileno(file) >= 0) {
+    fd_ = DuplicateFileDescriptor(file);
     return fd_ >= 0;
   }
   // A stream over bytes in memory has no descriptor: copied here, at once.
@@ -88,25 +81,7 @@ bool FileRest::Read(std::vector<uint8_t>* bytes) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (uint64_t done = 0; done < size_;) {
-    const ssize_t got = pread(fd_, bytes->data() + done, size_ - done, static_cast<off_t>(start_ + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<uint64_t>(got);
-  }
-  return true;
-}
-
-uint64_t DecodeBudgetBytes() {
-  const uint64_t quarter = static_cast<uint64_t>(GetFreeSpace(0)) / 4;
-  return quarter > 0 ? std::min(quarter, kMaxDecodeMemory) : kMaxDecodeMemory;
-}
-
-bool DecodeFitsBudget(uint64_t width, uint64_t height, uint64_t libraryBytesPerPixel, const char* path) {
-  const bool fits = width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-                    width * height * libraryBytesPerPixel <= DecodeBudgetBytes();
-  if (!fits) SayAboutPicture(path, "needs more memory than a picture may take; not shown");
-  return fits;
+  return ReadFileAt(fd_, start_, bytes->data(), size_);
 }
 
 int StoreDecodedPicture(DecodedPicture& picture, PictureStore* store, HWND window, const Settings* settings,

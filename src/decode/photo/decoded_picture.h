@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "decode/colour_profile.h"
+#include "decode/colour/conversion.h"
 #include "picture/picture_store.h"
 #include "platform/windows.h"
 #include "settings/settings.h"
@@ -31,14 +31,6 @@ struct DecodedPicture {
   // Allocates the pixels, rows without padding; false when memory is short.
   uint8_t* Allocate();
 };
-
-// The memory a picture of width x height may take while it is decoded: a
-// quarter of free memory, at most 1 GiB, as for JPEG. libraryBytesPerPixel
-// counts what the library holds beside the finished pixels. False: the
-// picture is refused, with one line on stderr naming the file.
-bool DecodeFitsBudget(uint64_t width, uint64_t height, uint64_t libraryBytesPerPixel, const char* path);
-// The same budget, in bytes, for the library's own limits.
-uint64_t DecodeBudgetBytes();
 
 // The file from its current position to its end, read on the worker from a
 // descriptor of its own, so that input is polled while a large file comes in.

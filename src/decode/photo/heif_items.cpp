@@ -1,5 +1,5 @@
 // HEIF item references; see heif_items.h.
-#include "decode/heif_items.h"
+#include "decode/photo/heif_items.h"
 
 #include <cstring>
 #include <set>

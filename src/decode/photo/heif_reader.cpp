@@ -9,23 +9,14 @@
 #include <libheif/heif.h>
 
 #include "decode/decode.h"
-#include "decode/decode_bound.h"
-#include "decode/decode_worker.h"
-#include "decode/decoded_picture.h"
-#include "decode/heif_items.h"
+#include "decode/limits.h"
+#include "decode/photo/heif_items.h"
+#include "decode/photo/job.h"
 
 namespace {
 
-enum : int { kMaxSide = 32767 };
-
-struct HeifJob : DecodeJob {
-  FileRest file;
-  std::vector<uint8_t> bytes;
-  std::string path;
-  DecodedPicture picture;
-  bool decoded = false;
-
-  void Run() override;
+struct HeifJob : PhotoJob {
+  bool Decode() override;
 };
 
 // The one place the picture's size is weighed: the finished pixels, the
@@ -34,11 +25,9 @@ bool SizeFits(int width, int height, int bytesPerPixel, const char* path) {
   if (width <= 0 || height <= 0) return false;
   // The work bound counts 8-bit samples, as for the other readers.
   const int channels = bytesPerPixel > 4 ? bytesPerPixel / 2 : bytesPerPixel;
-  if (!DecodeWithinBound(DecodedBytes(static_cast<uint64_t>(height), static_cast<uint64_t>(width) * channels), path))
-    return false;
   const int libraryBytes = 2 * 3 * (bytesPerPixel > 4 ? 2 : 1);  // planes up to 4:4:4, deep samples in two bytes
-  return DecodeFitsBudget(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-                          static_cast<uint64_t>(bytesPerPixel + libraryBytes), path);
+  return PictureFits(static_cast<uint64_t>(width), static_cast<uint64_t>(height), static_cast<uint64_t>(channels),
+                     static_cast<uint64_t>(bytesPerPixel + libraryBytes), path);
 }
 
 ColourSource ColourOf(const heif_image_handle* handle) {
@@ -57,17 +46,16 @@ ColourSource ColourOf(const heif_image_handle* handle) {
   return colour;
 }
 
-void HeifJob::Run() {
-  if (!file.Read(&bytes)) return;
-  if (!HeifDerivationsResolve(bytes.data(), bytes.size())) return;
+bool HeifJob::Decode() {
+  if (!HeifDerivationsResolve(bytes.data(), bytes.size())) return false;
   std::shared_ptr<heif_context> ctx(heif_context_alloc(), heif_context_free);
-  if (!ctx) return;
-  heif_context_set_maximum_image_size_limit(ctx.get(), kMaxSide);
+  if (!ctx) return false;
+  heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kMaxSide));
   heif_context_set_max_decoding_threads(ctx.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
-    return;
+    return false;
   heif_image_handle* rawHandle = nullptr;
-  if (heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok || !rawHandle) return;
+  if (heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok || !rawHandle) return false;
   std::shared_ptr<heif_image_handle> handle(rawHandle, heif_image_handle_release);
 
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -78,7 +66,7 @@ void HeifJob::Run() {
   picture.bits = std::min(bits, 16);
   if (!SizeFits(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
                 picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str()))
-    return;
+    return false;
 
   const heif_chroma chroma = picture.bits > 8 ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                               : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
@@ -87,34 +75,29 @@ void HeifJob::Run() {
   heif_image* rawImage = nullptr;
   if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get()).code != heif_error_Ok ||
       !rawImage)
-    return;
+    return false;
   std::shared_ptr<heif_image> image(rawImage, heif_image_release);
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int width = heif_image_get_primary_width(image.get());
   const int height = heif_image_get_primary_height(image.get());
-  if (!plane || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
+  if (!plane || width <= 0 || height <= 0 || width > static_cast<int>(kMaxSide) || height > static_cast<int>(kMaxSide)) return false;
   if (picture.bits > 8) {
     const int range = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
     picture.bits = range > 8 && range <= 16 ? range : 16;
   }
   picture.width = static_cast<uint32_t>(width);
   picture.height = static_cast<uint32_t>(height);
-  if (static_cast<size_t>(stride) < picture.RowBytes()) return;
+  if (static_cast<size_t>(stride) < picture.RowBytes()) return false;
   picture.pixels = plane;
   picture.stride = static_cast<size_t>(stride);
   picture.owner = image;
   picture.colour = ColourOf(handle.get());
-  decoded = true;
+  return true;
 }
 
 }  // namespace
 
 int DecodeHeif(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
-  auto job = std::make_shared<HeifJob>();
-  job->path = path ? path : "";
-  if (!job->file.Open(file, job->path.c_str())) return 1;
-  if (!RunDecodeJob(job, window)) return 0;
-  if (!job->decoded) return 1;
-  return StoreDecodedPicture(job->picture, store, window, settings, job->path.c_str());
+  return DecodeOnWorker(std::make_shared<HeifJob>(), file, store, window, settings, path);
 }

@@ -9,28 +9,20 @@
 #include <jxl/thread_parallel_runner.h>
 
 #include "decode/decode.h"
-#include "decode/decode_bound.h"
-#include "decode/decode_worker.h"
-#include "decode/decoded_picture.h"
+#include "decode/limits.h"
+#include "decode/photo/job.h"
 
 namespace {
 
-struct JxlJob : DecodeJob {
-  FileRest file;
-  std::vector<uint8_t> bytes;
-  std::string path;
-  DecodedPicture picture;
-  bool decoded = false;
-
-  void Run() override;
+struct JxlJob : PhotoJob {
+  bool Decode() override;
 };
 
 // The one place the picture's size is weighed: the finished pixels and the
 // library's frame (three float planes, and alpha's).
 bool SizeFits(uint32_t width, uint32_t height, int bytesPerPixel, bool alpha, const char* path) {
   // The work bound counts 8-bit samples, as for the other readers.
-  return DecodeWithinBound(DecodedBytes(height, static_cast<uint64_t>(width) * (alpha ? 4 : 3)), path) &&
-         DecodeFitsBudget(width, height, static_cast<uint64_t>(bytesPerPixel + 4 * (alpha ? 4 : 3)), path);
+  return PictureFits(width, height, alpha ? 4 : 3, static_cast<uint64_t>(bytesPerPixel + 4 * (alpha ? 4 : 3)), path);
 }
 
 void SetWhite(ColourSource* s, const JxlColorEncoding& e) {
@@ -94,18 +86,17 @@ ColourSource ColourOf(JxlDecoder* dec) {
   return s;
 }
 
-void JxlJob::Run() {
-  if (!file.Read(&bytes)) return;
+bool JxlJob::Decode() {
   std::unique_ptr<JxlDecoder, void (*)(JxlDecoder*)> dec(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
   std::unique_ptr<void, void (*)(void*)> runner(
       JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()),
       JxlThreadParallelRunnerDestroy);
-  if (!dec || !runner) return;
+  if (!dec || !runner) return false;
   if (JxlDecoderSetParallelRunner(dec.get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS ||
       JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
           JXL_DEC_SUCCESS ||
       JxlDecoderSetInput(dec.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)
-    return;
+    return false;
   JxlDecoderCloseInput(dec.get());
   JxlDecoderSetUnpremultiplyAlpha(dec.get(), JXL_TRUE);  // alpha goes over the border as PNG's does
   JxlBasicInfo info{};
@@ -113,7 +104,7 @@ void JxlJob::Run() {
   for (;;) {
     const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
     if (status == JXL_DEC_BASIC_INFO) {
-      if (JxlDecoderGetBasicInfo(dec.get(), &info) != JXL_DEC_SUCCESS) return;
+      if (JxlDecoderGetBasicInfo(dec.get(), &info) != JXL_DEC_SUCCESS) return false;
       const bool turned = info.orientation > JXL_ORIENT_ROTATE_180;  // 5 to 8 swap the sides
       picture.width = turned ? info.ysize : info.xsize;
       picture.height = turned ? info.xsize : info.ysize;
@@ -124,20 +115,19 @@ void JxlJob::Run() {
       format.data_type = picture.bits > 8 ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8;
       if (!SizeFits(picture.width, picture.height, picture.channels * static_cast<int>(picture.SampleBytes()),
                     info.alpha_bits > 0, path.c_str()))
-        return;
+        return false;
     } else if (status == JXL_DEC_COLOR_ENCODING) {
       picture.colour = ColourOf(dec.get());
     } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
       size_t size = 0;
-      if (JxlDecoderImageOutBufferSize(dec.get(), &format, &size) != JXL_DEC_SUCCESS) return;
-      if (size != picture.RowBytes() * picture.height) return;
+      if (JxlDecoderImageOutBufferSize(dec.get(), &format, &size) != JXL_DEC_SUCCESS) return false;
+      if (size != picture.RowBytes() * picture.height) return false;
       uint8_t* pixels = picture.Allocate();
-      if (!pixels || JxlDecoderSetImageOutBuffer(dec.get(), &format, pixels, size) != JXL_DEC_SUCCESS) return;
+      if (!pixels || JxlDecoderSetImageOutBuffer(dec.get(), &format, pixels, size) != JXL_DEC_SUCCESS) return false;
     } else if (status == JXL_DEC_FULL_IMAGE) {
-      decoded = picture.pixels != nullptr;  // the first frame is all that is shown
-      return;
+      return picture.pixels != nullptr;  // the first frame is all that is shown
     } else {
-      return;  // an error, or input that ends too soon
+      return false;  // an error, or input that ends too soon
     }
   }
 }
@@ -145,10 +135,5 @@ void JxlJob::Run() {
 }  // namespace
 
 int DecodeJxl(FILE* file, PictureStore* store, HWND window, const Settings* settings, const char* path) {
-  auto job = std::make_shared<JxlJob>();
-  job->path = path ? path : "";
-  if (!job->file.Open(file, job->path.c_str())) return 1;
-  if (!RunDecodeJob(job, window)) return 0;
-  if (!job->decoded) return 1;
-  return StoreDecodedPicture(job->picture, store, window, settings, job->path.c_str());
+  return DecodeOnWorker(std::make_shared<JxlJob>(), file, store, window, settings, path);
 }

@@ -1,5 +1,5 @@
 // The worker thread of one-call decodes; see decode_worker.h.
-#include "decode/decode_worker.h"
+#include "decode/photo/worker.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -12,15 +12,14 @@
 
 #include <spng.h>
 
-#include "decode/colour_profile.h"
+#include "decode/colour/conversion.h"
 #include "decode/decode.h"
-#include "decode/decode_bound.h"
-#include "decode/png_rows.h"
+#include "decode/limits.h"
+#include "decode/png/rows.h"
 #include "shell/input_watch.h"
 
 namespace {
 
-enum : uint32_t { kMaxSide = 32767 };  // the store's sizes are signed 16-bit
 enum : size_t { kChunkLimit = 1u << 24, kChunkCacheLimit = 1u << 26 };
 
 struct ContextFree {

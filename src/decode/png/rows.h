@@ -1,23 +1,18 @@
 // Row conversion of the PNG reader: packed palette indices to one byte each,
-// library RGB or RGBA rows to the store's blue, green, red order (alpha
-// composited over the border colour), and the canvas that gathers the passes
-// of an interlaced picture at the store's resolution.
+// and the canvas that gathers the passes of an interlaced picture at the
+// store's resolution.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "decode/rows.h"
 #include "picture/palette.h"
 #include "picture/picture_store.h"
 
 // Indices of 1, 2, 4 or 8 bits, most significant bits first, one byte each.
 void UnpackIndices(const uint8_t* packed, int bitDepth, uint32_t width, uint8_t* indices);
-void RgbToBgr(const uint8_t* rgb, uint32_t width, uint8_t* bgr);
-// Colour over the border: (a * c + (255 - a) * border + 127) / 255 per channel.
-uint8_t OverBorder(uint8_t colour, uint8_t alpha, uint8_t border);
-void RgbaToBgr(const uint8_t* rgba, uint32_t width, uint8_t border, uint8_t* bgr);
-
 // The Adam7 passes 0 to 6: first column and column step.
 struct PngPass {
   uint32_t firstColumn, columnStep;
