@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "platform/backends/backends.h"
-#include "platform/backends/wayland_host.h"
-#include "platform/backends/wayland_outputs.h"
+#include "platform/backends/wayland/host.h"
+#include "platform/backends/wayland/outputs.h"
 #include "platform/dialog/gtk_controls.h"
 #include "platform/gdi/display.h"
 // The layer-shell header names a parameter "namespace".

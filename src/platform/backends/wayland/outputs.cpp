@@ -1,7 +1,7 @@
 // The supervisor of a show on Wayland: it keeps its own connection to learn
 // the outputs, runs one show process per output, starts one for an output
 // that comes and lets one whose output went away end alone.
-#include "platform/backends/wayland_outputs.h"
+#include "platform/backends/wayland/outputs.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platform/backends/wayland_host.h"
+#include "platform/backends/wayland/host.h"
 #include "platform/window/window.h"
 
 namespace {
