@@ -27,62 +27,27 @@
 
 namespace {
 
-WaylandState state;
-wl_registry* registry = nullptr;
-uint32_t compositorVersion = 1;
-xdg_wm_base* wmBase = nullptr;
-zwlr_layer_shell_v1* layerShell = nullptr;
-HostOptions options;
+WaylandClient client;
 
-struct Output {
-  wl_output* output = nullptr;
-  uint32_t name = 0;
-  int scale = 1;
-  int width = 0;  // current mode, pixels
-  int height = 0;
-  bool gone = false;
-};
-Output out;
-
-// The show surface's role and its size in surface units.
-zwlr_layer_surface_v1* layerSurface = nullptr;
-xdg_surface* xdgSurface = nullptr;
-xdg_toplevel* toplevel = nullptr;
-bool configured = false;
-int surfaceWidth = 0, surfaceHeight = 0;
-int pendingWidth = 0, pendingHeight = 0;  // a toplevel's, until its surface configure
-HWND shown = nullptr;
-bool closePosted = false;
-
-struct ShmBuffer {
-  wl_buffer* buffer = nullptr;
-  uint32_t* pixels = nullptr;
-  size_t bytes = 0;
-  int width = 0, height = 0;
-  bool busy = false;  // the compositor still reads it
-};
-ShmBuffer buffers[2];
-bool presentPending = false;  // both buffers were busy when a present came
+// The output this show is on, once it is bound.
+WaylandOutput* Mine() { return client.outputs.empty() ? nullptr : client.outputs.front().get(); }
 
 void Present();
 
 void PostCloseOnce() {
-  if (closePosted) return;
-  closePosted = true;
+  if (client.closePosted) return;
+  client.closePosted = true;
   PostInputMessage(WM_CLOSE, 0, 0);
 }
 
 void Lose() {
-  state.lost = true;
+  client.lost = true;
   PostCloseOnce();
 }
 
 // ---- buffers -------------------------------------------------------------------
 
-void OnBufferRelease(void* data, wl_buffer*) {
-  static_cast<ShmBuffer*>(data)->busy = false;
-  if (presentPending) Present();
-}
+void OnBufferRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
 const wl_buffer_listener bufferListener = {&OnBufferRelease};
 
 void FreeBuffer(ShmBuffer* b) {
@@ -105,7 +70,7 @@ bool MakeBuffer(ShmBuffer* b, int width, int height) {
     close(fd);
     return false;
   }
-  wl_shm_pool* pool = wl_shm_create_pool(state.shm, fd, static_cast<int32_t>(bytes));
+  wl_shm_pool* pool = wl_shm_create_pool(client.shm, fd, static_cast<int32_t>(bytes));
   b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
@@ -118,8 +83,8 @@ bool MakeBuffer(ShmBuffer* b, int width, int height) {
 }
 
 // A buffer the compositor is done with, of the display's size.
-ShmBuffer* FreeBufferOf(int width, int height) {
-  for (ShmBuffer& b : buffers) {
+ShmBuffer* FreeBufferOf(WaylandOutput& o, int width, int height) {
+  for (ShmBuffer& b : o.buffers) {
     if (b.busy) continue;
     if ((b.width != width || b.height != height) && !MakeBuffer(&b, width, height)) return nullptr;
     return &b;
@@ -128,30 +93,31 @@ ShmBuffer* FreeBufferOf(int width, int height) {
 }
 
 void Present() {
-  if (!state.surface || !shown || !configured || state.lost) return;
+  WaylandOutput* o = Mine();
+  if (!o || !o->surface || !o->shown || !o->configured || client.lost) return;
   const VirtualDisplay& display = TheDisplay();
-  ShmBuffer* b = FreeBufferOf(display.width, display.height);
+  ShmBuffer* b = FreeBufferOf(*o, display.width, display.height);
   if (!b) {
-    presentPending = true;
+    o->redraw = true;
     return;
   }
-  presentPending = false;
+  o->redraw = false;
   for (int y = 0; y < display.height; ++y) DisplayRowToXrgb(y, b->pixels + static_cast<size_t>(y) * display.width);
-  if (compositorVersion >= 3) wl_surface_set_buffer_scale(state.surface, state.scale);
-  wl_surface_attach(state.surface, b->buffer, 0, 0);
-  if (compositorVersion >= 4) wl_surface_damage_buffer(state.surface, 0, 0, INT32_MAX, INT32_MAX);
-  else wl_surface_damage(state.surface, 0, 0, INT32_MAX, INT32_MAX);
-  wl_surface_commit(state.surface);
+  if (client.compositorVersion >= 3) wl_surface_set_buffer_scale(o->surface, o->scale);
+  wl_surface_attach(o->surface, b->buffer, 0, 0);
+  if (client.compositorVersion >= 4) wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
+  else wl_surface_damage(o->surface, 0, 0, INT32_MAX, INT32_MAX);
+  wl_surface_commit(o->surface);
   b->busy = true;
-  if (wl_display_flush(state.display) < 0 && errno != EAGAIN) Lose();
+  if (wl_display_flush(client.display) < 0 && errno != EAGAIN) Lose();
 }
 
 // ---- output and surface --------------------------------------------------------
 
 // The display's size in pixels for the surface's size and the output's scale.
-void DisplaySize(int* width, int* height) {
-  *width = surfaceWidth > 0 ? surfaceWidth * state.scale : out.width;
-  *height = surfaceHeight > 0 ? surfaceHeight * state.scale : out.height;
+void DisplaySize(const WaylandOutput& o, int* width, int* height) {
+  *width = o.surfaceWidth > 0 ? o.surfaceWidth * o.scale : o.width;
+  *height = o.surfaceHeight > 0 ? o.surfaceHeight * o.scale : o.height;
   if (*width <= 0 || *height <= 0) {
     *width = 1024;
     *height = 768;
@@ -160,124 +126,136 @@ void DisplaySize(int* width, int* height) {
 
 // A new size or scale remakes the display (black) and moves the show window
 // over it; the window's WM_SIZE has the picture laid out again.
-void FollowSize() {
+void FollowSize(WaylandOutput& o) {
   int width = 0, height = 0;
-  DisplaySize(&width, &height);
+  DisplaySize(o, &width, &height);
   const VirtualDisplay& display = TheDisplay();
   if (width == display.width && height == display.height) {
     Present();
     return;
   }
-  ConfigureDisplay(width, height, options.depth);
-  if (shown && shown->onDisplay) MoveWindow(shown, 0, 0, width, height, TRUE);
+  ConfigureDisplay(width, height, client.options.depth);
+  if (o.shown && o.shown->onDisplay) MoveWindow(o.shown, 0, 0, width, height, TRUE);
   Present();
 }
 
-void OnOutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
-                      int32_t) {}
-void OnOutputMode(void*, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-  if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
-  out.width = width;
-  out.height = height;
-}
-void OnOutputDone(void*, wl_output*) {}
-void OnOutputScale(void*, wl_output*, int32_t factor) {
-  if (factor < 1) return;
-  out.scale = factor;
-  if (state.scale == factor) return;
-  state.scale = factor;
-  if (configured) FollowSize();
-}
-// Bound at version 2: the name and description events never come.
-const wl_output_listener outputListener = {&OnOutputGeometry, &OnOutputMode, &OnOutputDone, &OnOutputScale, nullptr,
-                                           nullptr};
+WaylandOutput& OutputOf(void* data) { return *static_cast<WaylandOutput*>(data); }
 
-void OnLayerConfigure(void*, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t width, uint32_t height) {
-  zwlr_layer_surface_v1_ack_configure(surface, serial);
-  const bool changed = static_cast<int>(width) != surfaceWidth || static_cast<int>(height) != surfaceHeight;
-  surfaceWidth = static_cast<int>(width);
-  surfaceHeight = static_cast<int>(height);
-  const bool first = !configured;
-  configured = true;
-  if (!first && changed) FollowSize();
+void OnLayerConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height) {
+  WaylandOutput& o = OutputOf(data);
+  o.configurePending = true;
+  o.configureSerial = serial;
+  o.configureWidth = static_cast<int>(width);
+  o.configureHeight = static_cast<int>(height);
 }
 // The output went away or the compositor took the surface back.
-void OnLayerClosed(void*, zwlr_layer_surface_v1*) {
-  out.gone = true;
-  PostCloseOnce();
-}
+void OnLayerClosed(void* data, zwlr_layer_surface_v1*) { OutputOf(data).gone = true; }
 const zwlr_layer_surface_v1_listener layerListener = {&OnLayerConfigure, &OnLayerClosed};
 
-void OnToplevelConfigure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
-  pendingWidth = width;
-  pendingHeight = height;
+void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
+  OutputOf(data).toplevelWidth = width;
+  OutputOf(data).toplevelHeight = height;
 }
-void OnToplevelClose(void*, xdg_toplevel*) { PostCloseOnce(); }
+void OnToplevelClose(void* data, xdg_toplevel*) { OutputOf(data).closeAsked = true; }
 // Bound at version 1: no bounds or capabilities events.
 const xdg_toplevel_listener toplevelListener = {&OnToplevelConfigure, &OnToplevelClose, nullptr, nullptr};
 
-void OnXdgSurfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
-  xdg_surface_ack_configure(surface, serial);
-  const bool changed = pendingWidth != surfaceWidth || pendingHeight != surfaceHeight;
-  surfaceWidth = pendingWidth;
-  surfaceHeight = pendingHeight;
-  const bool first = !configured;
-  configured = true;
-  if (!first && changed) FollowSize();
+void OnXdgSurfaceConfigure(void* data, xdg_surface*, uint32_t serial) {
+  WaylandOutput& o = OutputOf(data);
+  o.configurePending = true;
+  o.configureSerial = serial;
+  o.configureWidth = o.toplevelWidth;
+  o.configureHeight = o.toplevelHeight;
 }
 const xdg_surface_listener xdgSurfaceListener = {&OnXdgSurfaceConfigure};
 
+// The reply carries nothing of ours, so it goes at once.
 void OnPing(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener wmBaseListener = {&OnPing};
 
-void DestroySurface() {
-  for (ShmBuffer& b : buffers) FreeBuffer(&b);
-  if (layerSurface) zwlr_layer_surface_v1_destroy(layerSurface);
-  if (toplevel) xdg_toplevel_destroy(toplevel);
-  if (xdgSurface) xdg_surface_destroy(xdgSurface);
-  if (state.surface) wl_surface_destroy(state.surface);
-  layerSurface = nullptr;
-  toplevel = nullptr;
-  xdgSurface = nullptr;
-  state.surface = nullptr;
-  configured = false;
-  presentPending = false;
-  if (state.display && !state.lost) wl_display_flush(state.display);
+// Acks the last configure and takes its size. True when a configure after
+// the first changed the size.
+bool AckConfigure(WaylandOutput& o) {
+  if (!o.configurePending) return false;
+  o.configurePending = false;
+  if (o.layerSurface) zwlr_layer_surface_v1_ack_configure(o.layerSurface, o.configureSerial);
+  else xdg_surface_ack_configure(o.xdgSurface, o.configureSerial);
+  const bool changed = o.configureWidth != o.surfaceWidth || o.configureHeight != o.surfaceHeight;
+  o.surfaceWidth = o.configureWidth;
+  o.surfaceHeight = o.configureHeight;
+  const bool first = !o.configured;
+  o.configured = true;
+  return !first && changed;
+}
+
+// Acts on what the listeners recorded during a dispatch: acks a configure,
+// follows a new size or scale, redraws into a buffer given back, and closes
+// the show when its output or surface went away.
+void Settle() {
+  SettleSeat(client.seat);
+  WaylandOutput* o = Mine();
+  if (!o) return;
+  const bool wasConfigured = o->configured;
+  bool follow = AckConfigure(*o);
+  // A scale taken before the surface was configured is in its first size.
+  follow = follow || (wasConfigured && o->rescaled);
+  o->rescaled = false;
+  if (follow) FollowSize(*o);
+  else if (o->redraw && (!o->buffers[0].busy || !o->buffers[1].busy)) Present();
+  if (o->gone || o->closeAsked) PostCloseOnce();
+}
+
+void DestroySurface(WaylandOutput& o) {
+  for (ShmBuffer& b : o.buffers) FreeBuffer(&b);
+  if (o.layerSurface) zwlr_layer_surface_v1_destroy(o.layerSurface);
+  if (o.toplevel) xdg_toplevel_destroy(o.toplevel);
+  if (o.xdgSurface) xdg_surface_destroy(o.xdgSurface);
+  if (o.surface) wl_surface_destroy(o.surface);
+  o.layerSurface = nullptr;
+  o.toplevel = nullptr;
+  o.xdgSurface = nullptr;
+  o.surface = nullptr;
+  o.configured = false;
+  o.configurePending = false;
+  o.closeAsked = false;
+  o.redraw = false;
+  if (client.display && !client.lost) wl_display_flush(client.display);
 }
 
 // Makes the surface with its role on our output and waits for its first
 // configure, which tells its size. It maps with its first buffer.
-bool MakeSurface() {
-  state.surface = wl_compositor_create_surface(state.compositor);
-  if (layerShell && !options.xdgShell) {
-    layerSurface = zwlr_layer_shell_v1_get_layer_surface(layerShell, state.surface, out.output,
-                                                         ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "pivora");
-    zwlr_layer_surface_v1_add_listener(layerSurface, &layerListener, nullptr);
-    zwlr_layer_surface_v1_set_anchor(layerSurface, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
-                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_exclusive_zone(layerSurface, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface,
+bool MakeSurface(WaylandOutput& o) {
+  o.surface = wl_compositor_create_surface(client.compositor);
+  if (client.layerShell && !client.options.xdgShell) {
+    o.layerSurface = zwlr_layer_shell_v1_get_layer_surface(client.layerShell, o.surface, o.output,
+                                                           ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "pivora");
+    zwlr_layer_surface_v1_add_listener(o.layerSurface, &layerListener, &o);
+    zwlr_layer_surface_v1_set_anchor(o.layerSurface, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(o.layerSurface, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(o.layerSurface,
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-    zwlr_layer_surface_v1_set_size(layerSurface, 0, 0);
+    zwlr_layer_surface_v1_set_size(o.layerSurface, 0, 0);
   } else {
-    xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, state.surface);
-    xdg_surface_add_listener(xdgSurface, &xdgSurfaceListener, nullptr);
-    toplevel = xdg_surface_get_toplevel(xdgSurface);
-    xdg_toplevel_add_listener(toplevel, &toplevelListener, nullptr);
-    xdg_toplevel_set_title(toplevel, "Pivora");
-    xdg_toplevel_set_app_id(toplevel, "pivora");
-    xdg_toplevel_set_fullscreen(toplevel, out.output);
+    o.xdgSurface = xdg_wm_base_get_xdg_surface(client.wmBase, o.surface);
+    xdg_surface_add_listener(o.xdgSurface, &xdgSurfaceListener, &o);
+    o.toplevel = xdg_surface_get_toplevel(o.xdgSurface);
+    xdg_toplevel_add_listener(o.toplevel, &toplevelListener, &o);
+    xdg_toplevel_set_title(o.toplevel, "Pivora");
+    xdg_toplevel_set_app_id(o.toplevel, "pivora");
+    xdg_toplevel_set_fullscreen(o.toplevel, o.output);
   }
-  wl_surface_commit(state.surface);
-  while (!configured && !out.gone) {
-    if (wl_display_dispatch(state.display) < 0) {
+  wl_surface_commit(o.surface);
+  while (!o.configured && !o.gone) {
+    if (wl_display_dispatch(client.display) < 0) {
       Lose();
       return false;
     }
+    Settle();
   }
-  return configured;
+  return o.configured;
 }
 
 // ---- connection ----------------------------------------------------------------
@@ -287,48 +265,44 @@ void OnGlobal(void*, wl_registry* reg, uint32_t name, const char* interface, uin
     return wl_registry_bind(reg, name, type, version < most ? version : most);
   };
   if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-    compositorVersion = version < 4 ? version : 4;
-    state.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    client.compositorVersion = version < 4 ? version : 4;
+    client.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
   } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-    state.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
+    client.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0) {
-    if (!state.seat) BindSeat(reg, name, version);
+    if (!client.seat.seat) BindSeat(client, name, version);
   } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
-    wmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 1));
-    xdg_wm_base_add_listener(wmBase, &wmBaseListener, nullptr);
+    client.wmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 1));
+    xdg_wm_base_add_listener(client.wmBase, &wmBaseListener, nullptr);
   } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
-    layerShell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 4));
+    client.layerShell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 4));
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
     // Ours, or the first one when no output was named.
-    if (out.output || (options.waylandOutput != 0 && name != options.waylandOutput)) return;
-    out.name = name;
-    out.output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
-    wl_output_add_listener(out.output, &outputListener, nullptr);
+    if (Mine() || (client.options.waylandOutput != 0 && name != client.options.waylandOutput)) return;
+    BindOutput(client, name, version);
   }
 }
 
 void OnGlobalRemove(void*, wl_registry*, uint32_t name) {
-  if (!out.output || name != out.name) return;
-  out.gone = true;
-  PostCloseOnce();
+  WaylandOutput* o = Mine();
+  if (o && name == o->name) o->gone = true;
 }
 const wl_registry_listener registryListener = {&OnGlobal, &OnGlobalRemove};
 
 void Disconnect() {
-  DestroySurface();
-  ReleaseSeat();
-  if (layerShell) zwlr_layer_shell_v1_destroy(layerShell);
-  if (wmBase) xdg_wm_base_destroy(wmBase);
-  if (out.output) wl_output_destroy(out.output);
-  if (state.shm) wl_shm_destroy(state.shm);
-  if (state.compositor) wl_compositor_destroy(state.compositor);
-  if (registry) wl_registry_destroy(registry);
-  if (state.display) wl_display_disconnect(state.display);
-  layerShell = nullptr;
-  wmBase = nullptr;
-  registry = nullptr;
-  out = Output{};
-  state = WaylandState{};
+  if (WaylandOutput* o = Mine()) DestroySurface(*o);
+  ReleaseSeat(client.seat);
+  if (client.layerShell) zwlr_layer_shell_v1_destroy(client.layerShell);
+  if (client.wmBase) xdg_wm_base_destroy(client.wmBase);
+  for (auto& o : client.outputs) ReleaseOutput(*o);
+  if (client.shm) wl_shm_destroy(client.shm);
+  if (client.compositor) wl_compositor_destroy(client.compositor);
+  if (client.registry) wl_registry_destroy(client.registry);
+  if (client.display) wl_display_disconnect(client.display);
+  // The pointer's place and look outlive the connection.
+  const WaylandSeat seat = client.seat;
+  client = WaylandClient{};
+  client.seat = seat;
 }
 
 bool Fail(const char* message) {
@@ -338,49 +312,52 @@ bool Fail(const char* message) {
 }
 
 bool Start(const HostOptions& startOptions) {
-  options = startOptions;
-  closePosted = false;
-  state.display = wl_display_connect(nullptr);
-  if (!state.display) return Fail("cannot connect to the Wayland compositor (WAYLAND_DISPLAY)");
-  registry = wl_display_get_registry(state.display);
-  wl_registry_add_listener(registry, &registryListener, nullptr);
+  client.options = startOptions;
+  client.closePosted = false;
+  client.display = wl_display_connect(nullptr);
+  if (!client.display) return Fail("cannot connect to the Wayland compositor (WAYLAND_DISPLAY)");
+  client.registry = wl_display_get_registry(client.display);
+  wl_registry_add_listener(client.registry, &registryListener, nullptr);
   // The globals, then the events of those bound (the output's mode and scale).
-  if (wl_display_roundtrip(state.display) < 0 || wl_display_roundtrip(state.display) < 0)
+  if (wl_display_roundtrip(client.display) < 0 || wl_display_roundtrip(client.display) < 0)
     return Fail("the Wayland compositor went away");
-  if (!state.compositor || !state.shm) return Fail("the Wayland compositor offers no shared-memory surfaces");
-  if (!out.output) {
-    if (options.waylandOutput != 0) {
+  Settle();
+  if (!client.compositor || !client.shm) return Fail("the Wayland compositor offers no shared-memory surfaces");
+  WaylandOutput* o = Mine();
+  if (!o) {
+    if (client.options.waylandOutput != 0) {
       Disconnect();
       return false;  // gone before we came: the supervisor knows
     }
     return Fail("the Wayland compositor has no output");
   }
-  if (!wmBase && !(layerShell && !options.xdgShell))
+  if (!client.wmBase && !(client.layerShell && !client.options.xdgShell))
     return Fail("the Wayland compositor offers neither layer-shell nor xdg-shell surfaces");
-  state.scale = out.scale;
-  if (!MakeSurface()) {
-    if (out.gone) {
+  if (!MakeSurface(*o)) {
+    if (o->gone) {
       Disconnect();
       return false;
     }
     return Fail("the Wayland compositor went away");
   }
   int width = 0, height = 0;
-  DisplaySize(&width, &height);
-  ConfigureDisplay(width, height, options.depth);
+  DisplaySize(*o, &width, &height);
+  ConfigureDisplay(width, height, client.options.depth);
   return true;
 }
 
 int Stop() {
-  const int status = out.gone ? kOutputGoneStatus : 0;
+  const WaylandOutput* o = Mine();
+  const int status = o && o->gone ? kOutputGoneStatus : 0;
   Disconnect();
   return status;
 }
 
-// Reads what the connection has without waiting and hands it out.
+// Reads what the connection has without waiting, hands it out to the
+// listeners and acts on what they recorded.
 void PumpEvents() {
-  if (!state.display || state.lost) return;
-  wl_display* d = state.display;
+  if (!client.display || client.lost) return;
+  wl_display* d = client.display;
   while (wl_display_prepare_read(d) != 0) {
     if (wl_display_dispatch_pending(d) < 0) return Lose();
   }
@@ -395,14 +372,14 @@ void PumpEvents() {
     wl_display_cancel_read(d);
   }
   if (wl_display_dispatch_pending(d) < 0) return Lose();
-  if (out.gone) PostCloseOnce();
+  Settle();
 }
 
 // Waits on the connection beside the wake-up pipe; the pump after it hands
 // out what was read.
 void WaitEvents(int timeoutMs, int wakeFd) {
-  if (!state.display || state.lost) return;
-  wl_display* d = state.display;
+  if (!client.display || client.lost) return;
+  wl_display* d = client.display;
   if (wl_display_prepare_read(d) != 0) return;  // events are queued already
   if (wl_display_flush(d) < 0 && errno != EAGAIN) {
     wl_display_cancel_read(d);
@@ -417,24 +394,26 @@ void WaitEvents(int timeoutMs, int wakeFd) {
 }
 
 BOOL CursorPos(POINT* point) {
-  *point = SeatCursor();
+  *point = client.seat.cursor;
   return TRUE;
 }
 
-void ShowHostCursor(bool visible) { SetSeatCursorVisible(visible); }
+void ShowHostCursor(bool visible) { SetSeatCursorVisible(client.seat, visible); }
 
 // Only windows drawn into the display get the surface.
 void WindowShown(HWND hwnd) {
-  if (shown || !hwnd->onDisplay || state.lost) return;
-  if (!state.surface && !MakeSurface()) return;
-  shown = hwnd;
+  WaylandOutput* o = Mine();
+  if (!o || o->shown || !hwnd->onDisplay || client.lost) return;
+  if (!o->surface && !MakeSurface(*o)) return;
+  o->shown = hwnd;
   Present();
 }
 
 void WindowDestroyed(HWND hwnd) {
-  if (hwnd != shown) return;
-  shown = nullptr;
-  DestroySurface();
+  WaylandOutput* o = Mine();
+  if (!o || hwnd != o->shown) return;
+  o->shown = nullptr;
+  DestroySurface(*o);
 }
 
 const Host wayland = {"wayland", &Start, &Stop,
@@ -444,5 +423,5 @@ const Host wayland = {"wayland", &Start, &Stop,
 
 }  // namespace
 
-WaylandState& Wayland() { return state; }
+WaylandClient& Wayland() { return client; }
 const Host& WaylandHost() { return wayland; }

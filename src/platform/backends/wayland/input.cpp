@@ -13,33 +13,21 @@
 
 namespace {
 
-wl_seat* seat = nullptr;
-wl_pointer* pointer = nullptr;
-wl_keyboard* keyboard = nullptr;
-xkb_context* context = nullptr;
-xkb_keymap* keymap = nullptr;
-xkb_state* keyState = nullptr;
+WaylandClient& ClientOf(void* data) { return *static_cast<WaylandClient*>(data); }
 
-POINT cursor{0, 0};       // what the show sees, display pixels
-POINT anchor{0, 0};       // the surface position that stands for cursor
-POINT anchorCursor{0, 0};
-bool placing = false;     // entered: the next motion places the pointer
-WORD buttons = 0;         // MK_*
-bool cursorVisible = false;
-uint32_t enterSerial = 0;
-
-POINT Pixels(wl_fixed_t x, wl_fixed_t y) {
-  const int scale = Wayland().scale;
+POINT Pixels(const WaylandClient& client, wl_fixed_t x, wl_fixed_t y) {
+  const int scale = client.outputs.empty() ? 1 : client.outputs.front()->scale;
   return POINT{wl_fixed_to_int(x) * scale, wl_fixed_to_int(y) * scale};
 }
 
-void PlaceAt(POINT at) {
-  anchor = at;
-  anchorCursor = cursor;
+void PlaceAt(WaylandSeat& seat, POINT at) {
+  seat.anchor = at;
+  seat.anchorCursor = seat.cursor;
 }
 
-WORD Keys() {
-  WORD keys = buttons;
+WORD Keys(const WaylandSeat& seat) {
+  WORD keys = seat.buttons;
+  xkb_state* keyState = seat.keyState;
   if (keyState && xkb_state_mod_name_is_active(keyState, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0)
     keys |= MK_SHIFT;
   if (keyState && xkb_state_mod_name_is_active(keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0)
@@ -47,30 +35,37 @@ WORD Keys() {
   return keys;
 }
 
-void ApplyCursor() {
-  if (pointer && enterSerial && !cursorVisible) wl_pointer_set_cursor(pointer, enterSerial, nullptr, 0, 0);
+void ApplyCursor(const WaylandSeat& seat) {
+  if (seat.pointer && seat.enterSerial && !seat.cursorVisible)
+    wl_pointer_set_cursor(seat.pointer, seat.enterSerial, nullptr, 0, 0);
 }
 
-void OnEnter(void*, wl_pointer*, uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
-  enterSerial = serial;
-  ApplyCursor();
-  PlaceAt(Pixels(x, y));
-  placing = true;
+void OnEnter(void* data, wl_pointer*, uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+  WaylandSeat& seat = ClientOf(data).seat;
+  seat.enterSerial = serial;
+  seat.cursorDue = true;
+  PlaceAt(seat, Pixels(ClientOf(data), x, y));
+  seat.placing = true;
 }
-void OnLeave(void*, wl_pointer*, uint32_t, wl_surface*) { enterSerial = 0; }
+void OnLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
+  ClientOf(data).seat.enterSerial = 0;
+  ClientOf(data).seat.cursorDue = false;
+}
 
-void OnMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
-  const POINT at = Pixels(x, y);
-  if (placing) {
-    placing = false;
-    PlaceAt(at);
+void OnMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  WaylandSeat& seat = ClientOf(data).seat;
+  const POINT at = Pixels(ClientOf(data), x, y);
+  if (seat.placing) {
+    seat.placing = false;
+    PlaceAt(seat, at);
     return;
   }
-  cursor = POINT{anchorCursor.x + at.x - anchor.x, anchorCursor.y + at.y - anchor.y};
-  PostInputMessage(WM_MOUSEMOVE, Keys(), MAKELONG(cursor.x, cursor.y));
+  seat.cursor = POINT{seat.anchorCursor.x + at.x - seat.anchor.x, seat.anchorCursor.y + at.y - seat.anchor.y};
+  PostInputMessage(WM_MOUSEMOVE, Keys(seat), MAKELONG(seat.cursor.x, seat.cursor.y));
 }
 
-void OnButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t pressed) {
+void OnButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t pressed) {
+  WaylandSeat& seat = ClientOf(data).seat;
   const bool down = pressed == WL_POINTER_BUTTON_STATE_PRESSED;
   WORD mask = 0;
   UINT message = 0;
@@ -86,15 +81,16 @@ void OnButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t 
   } else {
     return;
   }
-  buttons = down ? (buttons | mask) : (buttons & ~mask);
-  PostInputMessage(message, Keys(), MAKELONG(cursor.x, cursor.y));
+  seat.buttons = down ? (seat.buttons | mask) : (seat.buttons & ~mask);
+  PostInputMessage(message, Keys(seat), MAKELONG(seat.cursor.x, seat.cursor.y));
 }
 
 // The wheel is a button, as X11 reports it: a turn is a press and release.
-void OnAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t value) {
+void OnAxis(void* data, wl_pointer*, uint32_t, uint32_t, wl_fixed_t value) {
   if (value == 0) return;
-  PostInputMessage(WM_MBUTTONDOWN, Keys(), MAKELONG(cursor.x, cursor.y));
-  PostInputMessage(WM_MBUTTONUP, Keys(), MAKELONG(cursor.x, cursor.y));
+  const WaylandSeat& seat = ClientOf(data).seat;
+  PostInputMessage(WM_MBUTTONDOWN, Keys(seat), MAKELONG(seat.cursor.x, seat.cursor.y));
+  PostInputMessage(WM_MBUTTONUP, Keys(seat), MAKELONG(seat.cursor.x, seat.cursor.y));
 }
 
 void OnFrame(void*, wl_pointer*) {}
@@ -108,28 +104,29 @@ const wl_pointer_listener pointerListener = {&OnEnter,  &OnLeave,      &OnMotion
 
 // ---- keyboard ------------------------------------------------------------------
 
-void FreeKeymap() {
-  if (keyState) xkb_state_unref(keyState);
-  if (keymap) xkb_keymap_unref(keymap);
-  keyState = nullptr;
-  keymap = nullptr;
+void FreeKeymap(WaylandSeat& seat) {
+  if (seat.keyState) xkb_state_unref(seat.keyState);
+  if (seat.keymap) xkb_keymap_unref(seat.keymap);
+  seat.keyState = nullptr;
+  seat.keymap = nullptr;
 }
 
-void OnKeymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || !context) {
+void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+  WaylandSeat& seat = ClientOf(data).seat;
+  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || !seat.context) {
     close(fd);
     return;
   }
   void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);
   if (text == MAP_FAILED) return;
-  xkb_keymap* fresh = xkb_keymap_new_from_string(context, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
+  xkb_keymap* fresh = xkb_keymap_new_from_string(seat.context, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(text, size);
   if (!fresh) return;
-  FreeKeymap();
-  keymap = fresh;
-  keyState = xkb_state_new(keymap);
+  FreeKeymap(seat);
+  seat.keymap = fresh;
+  seat.keyState = xkb_state_new(fresh);
 }
 
 WORD VirtualKey(xkb_keysym_t sym) {
@@ -149,7 +146,8 @@ WORD VirtualKey(xkb_keysym_t sym) {
   }
 }
 
-void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t pressed) {
+void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t pressed) {
+  xkb_state* keyState = ClientOf(data).seat.keyState;
   if (pressed != WL_KEYBOARD_KEY_STATE_PRESSED || !keyState) return;
   const xkb_keycode_t code = key + 8;  // evdev to xkb
   const xkb_keysym_t sym = xkb_state_key_get_one_sym(keyState, code);
@@ -160,8 +158,9 @@ void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t press
   PostKeyInput(VirtualKey(sym), byte, alt);
 }
 
-void OnModifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                  uint32_t group) {
+  xkb_state* keyState = ClientOf(data).seat.keyState;
   if (keyState) xkb_state_update_mask(keyState, depressed, latched, locked, 0, 0, group);
 }
 
@@ -173,24 +172,26 @@ const wl_keyboard_listener keyboardListener = {&OnKeymap, &OnKeyboardEnter, &OnK
                                                &OnKey,    &OnModifiers,     &OnRepeatInfo};
 
 // Devices come and go (a virtual pointer or keyboard, a plugged mouse).
-void OnCapabilities(void*, wl_seat* s, uint32_t capabilities) {
+void OnCapabilities(void* data, wl_seat* s, uint32_t capabilities) {
+  WaylandSeat& seat = ClientOf(data).seat;
   const bool hasPointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
   const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-  if (hasPointer && !pointer) {
-    pointer = wl_seat_get_pointer(s);
-    wl_pointer_add_listener(pointer, &pointerListener, nullptr);
-  } else if (!hasPointer && pointer) {
-    wl_pointer_destroy(pointer);
-    pointer = nullptr;
-    enterSerial = 0;
-    buttons = 0;
+  if (hasPointer && !seat.pointer) {
+    seat.pointer = wl_seat_get_pointer(s);
+    wl_pointer_add_listener(seat.pointer, &pointerListener, data);
+  } else if (!hasPointer && seat.pointer) {
+    wl_pointer_destroy(seat.pointer);
+    seat.pointer = nullptr;
+    seat.enterSerial = 0;
+    seat.cursorDue = false;
+    seat.buttons = 0;
   }
-  if (hasKeyboard && !keyboard) {
-    keyboard = wl_seat_get_keyboard(s);
-    wl_keyboard_add_listener(keyboard, &keyboardListener, nullptr);
-  } else if (!hasKeyboard && keyboard) {
-    wl_keyboard_destroy(keyboard);
-    keyboard = nullptr;
+  if (hasKeyboard && !seat.keyboard) {
+    seat.keyboard = wl_seat_get_keyboard(s);
+    wl_keyboard_add_listener(seat.keyboard, &keyboardListener, data);
+  } else if (!hasKeyboard && seat.keyboard) {
+    wl_keyboard_destroy(seat.keyboard);
+    seat.keyboard = nullptr;
   }
 }
 void OnSeatName(void*, wl_seat*, const char*) {}
@@ -198,31 +199,37 @@ const wl_seat_listener seatListener = {&OnCapabilities, &OnSeatName};
 
 }  // namespace
 
-void BindSeat(wl_registry* registry, uint32_t name, uint32_t version) {
-  seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
-  Wayland().seat = seat;
-  if (!context) context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  wl_seat_add_listener(seat, &seatListener, nullptr);
+void BindSeat(WaylandClient& client, uint32_t name, uint32_t version) {
+  WaylandSeat& seat = client.seat;
+  seat.seat = static_cast<wl_seat*>(
+      wl_registry_bind(client.registry, name, &wl_seat_interface, version < 5 ? version : 5));
+  if (!seat.context) seat.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  wl_seat_add_listener(seat.seat, &seatListener, &client);
 }
 
-void ReleaseSeat() {
-  if (pointer) wl_pointer_destroy(pointer);
-  if (keyboard) wl_keyboard_destroy(keyboard);
-  if (seat) wl_seat_destroy(seat);
-  pointer = nullptr;
-  keyboard = nullptr;
-  seat = nullptr;
-  FreeKeymap();
-  if (context) xkb_context_unref(context);
-  context = nullptr;
-  placing = false;
-  buttons = 0;
-  enterSerial = 0;
+void ReleaseSeat(WaylandSeat& seat) {
+  if (seat.pointer) wl_pointer_destroy(seat.pointer);
+  if (seat.keyboard) wl_keyboard_destroy(seat.keyboard);
+  if (seat.seat) wl_seat_destroy(seat.seat);
+  FreeKeymap(seat);
+  if (seat.context) xkb_context_unref(seat.context);
+  seat.pointer = nullptr;
+  seat.keyboard = nullptr;
+  seat.seat = nullptr;
+  seat.context = nullptr;
+  seat.placing = false;
+  seat.buttons = 0;
+  seat.enterSerial = 0;
+  seat.cursorDue = false;
 }
 
-POINT SeatCursor() { return cursor; }
+void SettleSeat(WaylandSeat& seat) {
+  if (!seat.cursorDue) return;
+  seat.cursorDue = false;
+  ApplyCursor(seat);
+}
 
-void SetSeatCursorVisible(bool visible) {
-  cursorVisible = visible;
-  ApplyCursor();
+void SetSeatCursorVisible(WaylandSeat& seat, bool visible) {
+  seat.cursorVisible = visible;
+  ApplyCursor(seat);
 }
