@@ -120,8 +120,8 @@ void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
   void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);
   if (text == MAP_FAILED) return;
-  xkb_keymap* fresh = xkb_keymap_new_from_string(seat.context, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                 XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* fresh = xkb_keymap_new_from_string(seat.context, static_cast<const char*>(text),
+                                                 XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(text, size);
   if (!fresh) return;
   FreeKeymap(seat);
