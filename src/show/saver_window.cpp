@@ -20,13 +20,13 @@
 #include "settings/settings.h"
 #include "shell/input_watch.h"
 #include "shell/program.h"
-#include "show/blurred_fill.h"
-#include "show/caption.h"
-#include "show/ken_burns.h"
-#include "show/picture_list.h"
-#include "show/show_place.h"
+#include "show/effects/blurred_fill.h"
+#include "show/effects/caption.h"
+#include "show/effects/ken_burns.h"
+#include "show/effects/transition.h"
+#include "show/list/picture_list.h"
+#include "show/list/show_place.h"
 #include "show/show_output.h"
-#include "show/transition.h"
 
 int32_t LastShownTime = 0;
 

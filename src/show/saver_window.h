@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/saver_shell.h"
-#include "show/picture_feed.h"
+#include "show/list/picture_feed.h"
 
 // Seconds of the clock at which the latest tick finished drawing; 0 until
 // the first tick has drawn.

@@ -14,7 +14,7 @@
 #include "platform/window/window.h"
 #include "settings/settings.h"
 #include "shell/input_watch.h"
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;

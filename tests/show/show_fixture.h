@@ -21,7 +21,7 @@
 #include "settings/settings.h"
 #include "shell/input_watch.h"
 #include "shell/program.h"
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 #include "show/saver_window.h"
 #include "support/temp_home.h"
 

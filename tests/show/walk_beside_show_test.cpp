@@ -8,8 +8,8 @@
 
 #include "platform/dos.h"
 #include "settings/run_settings.h"
-#include "show/picture_feed.h"
-#include "show/show_place.h"
+#include "show/list/picture_feed.h"
+#include "show/list/show_place.h"
 #include "show_fixture.h"
 
 namespace {

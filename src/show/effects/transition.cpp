@@ -2,7 +2,7 @@
 // when the screen's size changes): the screen as the fade found it and the
 // next picture drawn whole. Each frame on the screen is their mix by the
 // share of TransitionTime gone; the last is the picture itself.
-#include "show/transition.h"
+#include "show/effects/transition.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/windows.h"
-#include "show/path_table.h"
+#include "show/list/path_table.h"
 
 struct PictureList {
   PathTable entries;

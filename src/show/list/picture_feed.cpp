@@ -2,7 +2,7 @@
 // and hands them over through the slot (waking the show's thread when it
 // waits for them); the show's thread appends them to the list, draws from
 // them, and settles the whole list's order once the walk is complete.
-#include "show/picture_feed.h"
+#include "show/list/picture_feed.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,10 +15,10 @@
 #include "platform/window/window.h"
 #include "settings/settings.h"
 #include "shell/input_watch.h"
-#include "show/path_table.h"
-#include "show/picture_list.h"
-#include "show/picture_walk.h"
-#include "show/show_place.h"
+#include "show/list/path_table.h"
+#include "show/list/picture_list.h"
+#include "show/list/picture_walk.h"
+#include "show/list/show_place.h"
 
 // The one hand-over point between the worker and the show's thread.
 struct WalkSlot {

@@ -1,13 +1,13 @@
 // The program-wide picture list: paths in show order with a wrapping current
 // position, filled by a recursive walk of the root tree that polls input
 // before every directory entry and shuffles after each directory when asked.
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 
 #include "platform/dos.h"
 #include "platform/system.h"
 #include "settings/settings.h"
 #include "shell/input_watch.h"
-#include "show/picture_walk.h"
+#include "show/list/picture_walk.h"
 
 PictureList gPictureList;
 
