@@ -266,14 +266,14 @@ void SaverWindow::ShowTick() {
   }
   if (redecode_) {
     if (!waiting_) Feed.PutBack();  // the picture decoded ahead comes after it
-    gPictureList.current = ShownPicture();
+    gPictureList.MoveTo(ShownPicture());
     Decode(shownPath_);
     redecode_ = waiting_ = false;
   } else if (LastShownTime == 0 || waiting_) {
     waiting_ = !DecodeNext();
     if (waiting_) return;  // nothing found yet: the walk goes on
   }
-  NoteShownPicture(gPictureList.current);
+  NoteShownPicture(gPictureList.Position());
   shownPath_ = Feed.LastPath();
   if (HDC dc = WindowDc(HWindow)) {
     if (HDC frame = FadeWanted(dc) ? BeginFade(dc) : nullptr) ShowFading(dc, frame);

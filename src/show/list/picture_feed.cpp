@@ -113,7 +113,7 @@ int WalkOrder(const std::string& a, const std::string& b) {
 void PictureFeed::Start(HWND window, const std::string& root) {
   Stop();
   gPictureList.Clear();
-  gPictureList.current = -1;
+  gPictureList.MoveTo(-1);
   root_ = root;
   random_ = gSaverOptions.EnableRND != 0;
   complete_ = started_ = putBack_ = keptPending_ = false;
@@ -227,7 +227,7 @@ void PictureFeed::LocateKept(size_t from) {
       picked_[i] = true;
       --unpicked_;
     } else {
-      gPictureList.current = order == 0 ? static_cast<int>(i) : static_cast<int>(i) - 1;
+      gPictureList.MoveTo(order == 0 ? static_cast<int>(i) : static_cast<int>(i) - 1);
     }
     return;
   }
@@ -242,9 +242,14 @@ const char* PictureFeed::Hand(int index, const std::string& path) {
 }
 
 const char* PictureFeed::HandIndex(int index) {
-  gPictureList.current = index;
+  gPictureList.MoveTo(index);
   std::string path = gPictureList.Current();
-  return Hand(gPictureList.current, path);
+  return Hand(gPictureList.Position(), path);
+}
+
+const char* PictureFeed::HandNext() {
+  std::string path = gPictureList.Advance();
+  return Hand(gPictureList.Position(), path);
 }
 
 const char* PictureFeed::Wait() {
@@ -272,26 +277,26 @@ bool PictureFeed::Ready() {
   if (putBack_ || complete_) return true;
   if (!started_ && !kept_.empty()) return true;
   if (random_) return unpicked_ > 0;
-  return !keptPending_ && gPictureList.current + 1 < gPictureList.Count();
+  return !keptPending_ && gPictureList.Position() + 1 < gPictureList.Count();
 }
 
 const char* PictureFeed::NextPicture() {
   Take();
   if (putBack_) {
     putBack_ = false;
-    gPictureList.current = lastIndex_;
+    gPictureList.MoveTo(lastIndex_);
     return lastPath_.c_str();
   }
   if (!started_ && !complete_ && !kept_.empty()) {
     keptPending_ = true;
     LocateKept(0);
-    if (random_) gPictureList.current = keptIndex_;
+    if (random_) gPictureList.MoveTo(keptIndex_);
     return Hand(keptIndex_, kept_);
   }
-  if (complete_) return HandIndex(gPictureList.current + 1);
+  if (complete_) return HandNext();
   if (!random_) {
-    if (keptPending_ || gPictureList.current + 1 >= gPictureList.Count()) return Wait();
-    return HandIndex(gPictureList.current + 1);
+    if (keptPending_ || gPictureList.Position() + 1 >= gPictureList.Count()) return Wait();
+    return HandNext();
   }
   if (unpicked_ == 0) return Wait();
   // Drawn evenly from the pictures not yet drawn; after a few misses the
@@ -313,11 +318,11 @@ void PictureFeed::Finish() {
     FinishShuffled();
     return;
   }
-  const int current = gPictureList.current;
+  const int current = gPictureList.Position();
   ResumeShowPlace(&gPictureList);
   // Once the show has begun, its own position holds; the kept picture, if
   // the walk never reached its place, is followed by the first picture.
-  if (started_) gPictureList.current = keptPending_ ? gPictureList.Count() - 1 : current;
+  if (started_) gPictureList.MoveTo(keptPending_ ? gPictureList.Count() - 1 : current);
   keptPending_ = false;
 }
 
@@ -332,7 +337,7 @@ void PictureFeed::FinishShuffled() {
   uint32_t seed = 0;
   if (ShowPlaceSeed(&seed)) SeedRandom(seed);
   for (int i = 0; i < count; ++i) std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(ShuffleIndex(count))]);
-  gPictureList.entries.Reorder(order);
+  gPictureList.Reorder(order);
   std::vector<uint32_t> placeOf(static_cast<size_t>(count));  // walk index -> shuffled index
   for (int i = 0; i < count; ++i) placeOf[order[static_cast<size_t>(i)]] = static_cast<uint32_t>(i);
   const int resumeAt = ResumeShowPlace(&gPictureList);
@@ -348,14 +353,14 @@ void PictureFeed::FinishShuffled() {
     const uint32_t i = static_cast<uint32_t>((from + k) % count);
     if (!isShown[i]) round.push_back(i);
   }
-  gPictureList.entries.Reorder(round);
+  gPictureList.Reorder(round);
   std::vector<int> roundPlace(static_cast<size_t>(count));
   for (int k = 0; k < count; ++k) roundPlace[round[static_cast<size_t>(k)]] = k;
   const auto moved = [&](int walkIndex) { return walkIndex < 0 ? -1 : roundPlace[placeOf[static_cast<size_t>(walkIndex)]]; };
   const int shownPicture = ShownPicture();
   if (shownPicture >= 0) MoveShownPicture(moved(shownPicture));
   lastIndex_ = moved(lastIndex_);
-  gPictureList.current = static_cast<int>(shown.size()) - 1;
+  gPictureList.MoveTo(static_cast<int>(shown.size()) - 1);
   picked_.clear();
   pickOrder_.clear();
 }

@@ -53,6 +53,7 @@ class PictureFeed {
   bool HeadStartOver(HWND window, std::chrono::steady_clock::time_point begin);
   const char* Hand(int index, const std::string& path);
   const char* HandIndex(int index);
+  const char* HandNext();
   const char* Wait();
   void Absorb(size_t from);
   void LocateKept(size_t from);

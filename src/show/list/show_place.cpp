@@ -186,7 +186,7 @@ int ResumeShowPlace(PictureList* list) {
     return -1;
   const int next = IndexOfNext(*list, p);
   if (next < 0) return -1;
-  list->current = next - 1;
+  list->MoveTo(next - 1);
   return next;
 }
 
