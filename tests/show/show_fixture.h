@@ -82,7 +82,6 @@ class ShowTest : public ::testing::Test {
   }
   void TearDown() override {
     SetClockForTesting(nullptr);
-    SetShowDcSourceForTesting(nullptr);
     ResetWindowLayerForTesting();
     if (gMapperState.displayPalette) DeleteObject(gMapperState.displayPalette);
     gMapperState.displayPalette = nullptr;

@@ -40,14 +40,6 @@ namespace {
 constexpr auto kHeadStart = std::chrono::milliseconds(250);
 constexpr uint32_t kHeadStartFolders = 64;
 
-struct TestHold {
-  std::mutex lock;
-  std::condition_variable changed;
-  uint32_t after = 0;
-  bool ignoreStop = false;
-};
-TestHold testHold;
-
 class FeedSink : public WalkSink {
  public:
   explicit FeedSink(WalkSlot* slot) : slot_(slot) {}
@@ -61,11 +53,7 @@ class FeedSink : public WalkSink {
   }
   void FolderDone() override {
     ++folders_;
-    if (!batch_.empty() || slot_->hungry.load(std::memory_order_relaxed) || testHold.after) HandOver(false);
-    std::unique_lock<std::mutex> hold(testHold.lock);
-    testHold.changed.wait(hold, [this] {
-      return testHold.after == 0 || folders_ < testHold.after || (slot_->stop && !testHold.ignoreStop);
-    });
+    if (!batch_.empty() || slot_->hungry.load(std::memory_order_relaxed)) HandOver(false);
   }
   void HandOver(bool done) {
     {
@@ -88,9 +76,9 @@ class FeedSink : public WalkSink {
   uint32_t folders_ = 0;
 };
 
-void RunWalk(std::shared_ptr<WalkSlot> slot, std::string prefix, WalkRules rules) {
+void RunWalk(std::shared_ptr<WalkSlot> slot, TreeWalk walk, std::string prefix, WalkRules rules) {
   FeedSink sink(slot.get());
-  WalkPictureTree(prefix, 5, rules, &sink);
+  walk(prefix, 5, rules, &sink);
   sink.HandOver(true);
   std::lock_guard<std::mutex> hold(slot->lock);
   slot->finished = true;
@@ -126,7 +114,7 @@ void PictureFeed::Start(HWND window, const std::string& root) {
   WaitMessageTimeout(0);  // sets up the wake-up the worker uses
   slot_ = std::make_shared<WalkSlot>();
   const PathParts parts = SplitPath(root.c_str());
-  worker_ = std::thread(RunWalk, slot_, parts.drive + parts.dir, WalkRulesOf(gSaverOptions));
+  worker_ = std::thread(RunWalk, slot_, walk_, parts.drive + parts.dir, WalkRulesOf(gSaverOptions));
   const auto begin = std::chrono::steady_clock::now();
   for (;;) {
     if (Take()) return;
@@ -156,22 +144,9 @@ bool PictureFeed::HeadStartOver(HWND window, std::chrono::steady_clock::time_poi
   return false;
 }
 
-void HoldWalkForTesting(int folders, bool ignoreStop) {
-  {
-    std::lock_guard<std::mutex> hold(testHold.lock);
-    testHold.after = static_cast<uint32_t>(folders);
-    testHold.ignoreStop = ignoreStop;
-  }
-  testHold.changed.notify_all();
-}
-
 void PictureFeed::Stop() {
   if (!worker_.joinable()) return;
   slot_->stop = true;
-  {
-    std::lock_guard<std::mutex> hold(testHold.lock);  // a held walk sees the stop
-  }
-  testHold.changed.notify_all();
   bool finished = false;
   {
     std::unique_lock<std::mutex> hold(slot_->lock);
