@@ -14,9 +14,9 @@
 #include "platform/backends/monitors.h"
 #include "platform/backends/wayland/outputs.h"
 #include "platform/system.h"
-#include "shell/saver_shell.h"
 #include "settings/run_settings.h"
-#include "show/show_place.h"
+#include "shell/saver_shell.h"
+#include "show/list/show_place.h"
 
 namespace {
 

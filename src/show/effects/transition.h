@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/windows.h"
 
@@ -25,7 +26,7 @@ bool FadeRunning();
 // One frame when one is due: mixes, presents (through ReleaseDC), and polls
 // for input. True when this frame ended the fade (the picture stands whole,
 // or input ended the saver and the fade was dropped).
-bool StepFade(HWND window, HDC (*windowDc)(HWND));
+bool StepFade(HWND window, const std::function<HDC()>& windowDc);
 // Milliseconds until the next frame is due; -1 when no fade runs.
 int FadeFrameDueMilliseconds();
 void DropFade();

@@ -1,7 +1,7 @@
 // The picture walk: each folder read once through the sorted directory
 // search, its marker files looked for first, then its entries in name order,
 // subfolders walked where their names stand.
-#include "show/picture_walk.h"
+#include "show/list/picture_walk.h"
 
 #include <cctype>
 #include <set>
@@ -9,7 +9,7 @@
 #include "platform/dos.h"
 #include "platform/windows.h"
 #include "settings/settings.h"
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 
 namespace {
 

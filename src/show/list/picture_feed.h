@@ -8,23 +8,23 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/windows.h"
+#include "show/list/picture_walk.h"
 
 struct WalkSlot;
 
-// Tests hold the walk once it has handed over this many folders, until they
-// call it again with 0. A hold that ignores the stop request stands for a
-// folder read that never comes back.
-void HoldWalkForTesting(int folders, bool ignoreStop = false);
+// How the worker walks the tree; WalkPictureTree unless told otherwise.
+using TreeWalk = std::function<void(const std::string& prefix, int budget, const WalkRules& rules, WalkSink* sink)>;
 
 class PictureFeed {
  public:
-  PictureFeed() = default;
+  explicit PictureFeed(TreeWalk walk = WalkPictureTree) : walk_(std::move(walk)) {}
   PictureFeed(const PictureFeed&) = delete;
   PictureFeed& operator=(const PictureFeed&) = delete;
   ~PictureFeed() { Stop(); }
@@ -53,6 +53,7 @@ class PictureFeed {
   bool HeadStartOver(HWND window, std::chrono::steady_clock::time_point begin);
   const char* Hand(int index, const std::string& path);
   const char* HandIndex(int index);
+  const char* HandNext();
   const char* Wait();
   void Absorb(size_t from);
   void LocateKept(size_t from);
@@ -60,6 +61,7 @@ class PictureFeed {
   void FinishShuffled();
   bool KeptStillThere() const;
 
+  TreeWalk walk_;
   std::shared_ptr<WalkSlot> slot_;
   std::thread worker_;
   std::string root_;

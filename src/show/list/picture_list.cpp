@@ -1,38 +1,48 @@
 // The program-wide picture list: paths in show order with a wrapping current
 // position, filled by a recursive walk of the root tree that polls input
 // before every directory entry and shuffles after each directory when asked.
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 
 #include "platform/dos.h"
 #include "platform/system.h"
 #include "settings/settings.h"
 #include "shell/input_watch.h"
-#include "show/picture_walk.h"
+#include "show/list/picture_walk.h"
 
 PictureList gPictureList;
 
 void PictureList::Add(const char* path) {
   if (entries.empty()) {
     entries.push_back(path);
-    current = 0;
+    position_ = 0;
     return;
   }
-  if (current < 0 || current >= Count()) current = Count() - 1;  // never insert outside the array
+  if (position_ < 0 || position_ >= Count()) position_ = Count() - 1;  // never insert outside the array
   // During a walk the position is always the last entry, so this appends.
-  entries.Insert(static_cast<size_t>(current) + 1, path);
-  ++current;
+  entries.Insert(static_cast<size_t>(position_) + 1, path);
+  ++position_;
 }
 
 const char* PictureList::Current() {
-  if (current >= Count()) current = 0;
-  if (current < 0 || current >= Count()) return "";
-  entries.PathOf(static_cast<size_t>(current), &path_);
+  if (position_ >= Count()) position_ = 0;
+  if (position_ < 0 || position_ >= Count()) return "";
+  entries.PathOf(static_cast<size_t>(position_), &path_);
   return path_.c_str();
 }
 
-const char* PictureList::Next() {
-  ++current;
+const char* PictureList::Advance() {
+  ++position_;
   return Current();
+}
+
+void PictureList::Reorder(const std::vector<uint32_t>& order) {
+  entries.Reorder(order);
+  if (position_ < 0 || position_ >= Count()) return;
+  for (size_t k = 0; k < order.size(); ++k)
+    if (order[k] == static_cast<uint32_t>(position_)) {
+      position_ = static_cast<int>(k);
+      return;
+    }
 }
 
 // ScaledRandom's 32-bit product and 15-bit draw only reach every index of a
@@ -95,6 +105,6 @@ void PictureList::ScanDirectory(HWND window, int budget, const char* directory) 
 
 void PictureList::Clear() {
   entries.clear();
-  current = 0;
+  position_ = 0;
   std::string().swap(path_);
 }

@@ -1,6 +1,6 @@
 // Each frame lays the picture out again in an enlarged area and fetches
 // only the rows and columns of the window shown.
-#include "show/ken_burns.h"
+#include "show/effects/ken_burns.h"
 
 #include <algorithm>
 

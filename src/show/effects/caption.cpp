@@ -1,7 +1,7 @@
 // Captions: the text from the picture's facts, drawn transparent in the
 // pinned sans-serif face, first dark at the eight neighbouring offsets (the
 // outline), then white on top.
-#include "show/caption.h"
+#include "show/effects/caption.h"
 
 #include <algorithm>
 #include <cstdlib>

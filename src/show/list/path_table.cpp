@@ -1,6 +1,6 @@
 // The compact path table: folders and names stored once, entries as pairs
 // of numbers, whole paths put together on demand.
-#include "show/path_table.h"
+#include "show/list/path_table.h"
 
 void PathTable::clear() {
   std::vector<std::string>().swap(folders_);

@@ -2,7 +2,7 @@
 // and hands them over through the slot (waking the show's thread when it
 // waits for them); the show's thread appends them to the list, draws from
 // them, and settles the whole list's order once the walk is complete.
-#include "show/picture_feed.h"
+#include "show/list/picture_feed.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,10 +15,10 @@
 #include "platform/window/window.h"
 #include "settings/settings.h"
 #include "shell/input_watch.h"
-#include "show/path_table.h"
-#include "show/picture_list.h"
-#include "show/picture_walk.h"
-#include "show/show_place.h"
+#include "show/list/path_table.h"
+#include "show/list/picture_list.h"
+#include "show/list/picture_walk.h"
+#include "show/list/show_place.h"
 
 // The one hand-over point between the worker and the show's thread.
 struct WalkSlot {
@@ -40,14 +40,6 @@ namespace {
 constexpr auto kHeadStart = std::chrono::milliseconds(250);
 constexpr uint32_t kHeadStartFolders = 64;
 
-struct TestHold {
-  std::mutex lock;
-  std::condition_variable changed;
-  uint32_t after = 0;
-  bool ignoreStop = false;
-};
-TestHold testHold;
-
 class FeedSink : public WalkSink {
  public:
   explicit FeedSink(WalkSlot* slot) : slot_(slot) {}
@@ -61,11 +53,7 @@ class FeedSink : public WalkSink {
   }
   void FolderDone() override {
     ++folders_;
-    if (!batch_.empty() || slot_->hungry.load(std::memory_order_relaxed) || testHold.after) HandOver(false);
-    std::unique_lock<std::mutex> hold(testHold.lock);
-    testHold.changed.wait(hold, [this] {
-      return testHold.after == 0 || folders_ < testHold.after || (slot_->stop && !testHold.ignoreStop);
-    });
+    if (!batch_.empty() || slot_->hungry.load(std::memory_order_relaxed)) HandOver(false);
   }
   void HandOver(bool done) {
     {
@@ -88,9 +76,9 @@ class FeedSink : public WalkSink {
   uint32_t folders_ = 0;
 };
 
-void RunWalk(std::shared_ptr<WalkSlot> slot, std::string prefix, WalkRules rules) {
+void RunWalk(std::shared_ptr<WalkSlot> slot, TreeWalk walk, std::string prefix, WalkRules rules) {
   FeedSink sink(slot.get());
-  WalkPictureTree(prefix, 5, rules, &sink);
+  walk(prefix, 5, rules, &sink);
   sink.HandOver(true);
   std::lock_guard<std::mutex> hold(slot->lock);
   slot->finished = true;
@@ -113,7 +101,7 @@ int WalkOrder(const std::string& a, const std::string& b) {
 void PictureFeed::Start(HWND window, const std::string& root) {
   Stop();
   gPictureList.Clear();
-  gPictureList.current = -1;
+  gPictureList.MoveTo(-1);
   root_ = root;
   random_ = gSaverOptions.EnableRND != 0;
   complete_ = started_ = putBack_ = keptPending_ = false;
@@ -126,7 +114,7 @@ void PictureFeed::Start(HWND window, const std::string& root) {
   WaitMessageTimeout(0);  // sets up the wake-up the worker uses
   slot_ = std::make_shared<WalkSlot>();
   const PathParts parts = SplitPath(root.c_str());
-  worker_ = std::thread(RunWalk, slot_, parts.drive + parts.dir, WalkRulesOf(gSaverOptions));
+  worker_ = std::thread(RunWalk, slot_, walk_, parts.drive + parts.dir, WalkRulesOf(gSaverOptions));
   const auto begin = std::chrono::steady_clock::now();
   for (;;) {
     if (Take()) return;
@@ -156,22 +144,9 @@ bool PictureFeed::HeadStartOver(HWND window, std::chrono::steady_clock::time_poi
   return false;
 }
 
-void HoldWalkForTesting(int folders, bool ignoreStop) {
-  {
-    std::lock_guard<std::mutex> hold(testHold.lock);
-    testHold.after = static_cast<uint32_t>(folders);
-    testHold.ignoreStop = ignoreStop;
-  }
-  testHold.changed.notify_all();
-}
-
 void PictureFeed::Stop() {
   if (!worker_.joinable()) return;
   slot_->stop = true;
-  {
-    std::lock_guard<std::mutex> hold(testHold.lock);  // a held walk sees the stop
-  }
-  testHold.changed.notify_all();
   bool finished = false;
   {
     std::unique_lock<std::mutex> hold(slot_->lock);
@@ -227,7 +202,7 @@ void PictureFeed::LocateKept(size_t from) {
       picked_[i] = true;
       --unpicked_;
     } else {
-      gPictureList.current = order == 0 ? static_cast<int>(i) : static_cast<int>(i) - 1;
+      gPictureList.MoveTo(order == 0 ? static_cast<int>(i) : static_cast<int>(i) - 1);
     }
     return;
   }
@@ -242,9 +217,14 @@ const char* PictureFeed::Hand(int index, const std::string& path) {
 }
 
 const char* PictureFeed::HandIndex(int index) {
-  gPictureList.current = index;
+  gPictureList.MoveTo(index);
   std::string path = gPictureList.Current();
-  return Hand(gPictureList.current, path);
+  return Hand(gPictureList.Position(), path);
+}
+
+const char* PictureFeed::HandNext() {
+  std::string path = gPictureList.Advance();
+  return Hand(gPictureList.Position(), path);
 }
 
 const char* PictureFeed::Wait() {
@@ -272,26 +252,26 @@ bool PictureFeed::Ready() {
   if (putBack_ || complete_) return true;
   if (!started_ && !kept_.empty()) return true;
   if (random_) return unpicked_ > 0;
-  return !keptPending_ && gPictureList.current + 1 < gPictureList.Count();
+  return !keptPending_ && gPictureList.Position() + 1 < gPictureList.Count();
 }
 
 const char* PictureFeed::NextPicture() {
   Take();
   if (putBack_) {
     putBack_ = false;
-    gPictureList.current = lastIndex_;
+    gPictureList.MoveTo(lastIndex_);
     return lastPath_.c_str();
   }
   if (!started_ && !complete_ && !kept_.empty()) {
     keptPending_ = true;
     LocateKept(0);
-    if (random_) gPictureList.current = keptIndex_;
+    if (random_) gPictureList.MoveTo(keptIndex_);
     return Hand(keptIndex_, kept_);
   }
-  if (complete_) return HandIndex(gPictureList.current + 1);
+  if (complete_) return HandNext();
   if (!random_) {
-    if (keptPending_ || gPictureList.current + 1 >= gPictureList.Count()) return Wait();
-    return HandIndex(gPictureList.current + 1);
+    if (keptPending_ || gPictureList.Position() + 1 >= gPictureList.Count()) return Wait();
+    return HandNext();
   }
   if (unpicked_ == 0) return Wait();
   // Drawn evenly from the pictures not yet drawn; after a few misses the
@@ -313,11 +293,11 @@ void PictureFeed::Finish() {
     FinishShuffled();
     return;
   }
-  const int current = gPictureList.current;
+  const int current = gPictureList.Position();
   ResumeShowPlace(&gPictureList);
   // Once the show has begun, its own position holds; the kept picture, if
   // the walk never reached its place, is followed by the first picture.
-  if (started_) gPictureList.current = keptPending_ ? gPictureList.Count() - 1 : current;
+  if (started_) gPictureList.MoveTo(keptPending_ ? gPictureList.Count() - 1 : current);
   keptPending_ = false;
 }
 
@@ -332,7 +312,7 @@ void PictureFeed::FinishShuffled() {
   uint32_t seed = 0;
   if (ShowPlaceSeed(&seed)) SeedRandom(seed);
   for (int i = 0; i < count; ++i) std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(ShuffleIndex(count))]);
-  gPictureList.entries.Reorder(order);
+  gPictureList.Reorder(order);
   std::vector<uint32_t> placeOf(static_cast<size_t>(count));  // walk index -> shuffled index
   for (int i = 0; i < count; ++i) placeOf[order[static_cast<size_t>(i)]] = static_cast<uint32_t>(i);
   const int resumeAt = ResumeShowPlace(&gPictureList);
@@ -348,14 +328,14 @@ void PictureFeed::FinishShuffled() {
     const uint32_t i = static_cast<uint32_t>((from + k) % count);
     if (!isShown[i]) round.push_back(i);
   }
-  gPictureList.entries.Reorder(round);
+  gPictureList.Reorder(round);
   std::vector<int> roundPlace(static_cast<size_t>(count));
   for (int k = 0; k < count; ++k) roundPlace[round[static_cast<size_t>(k)]] = k;
   const auto moved = [&](int walkIndex) { return walkIndex < 0 ? -1 : roundPlace[placeOf[static_cast<size_t>(walkIndex)]]; };
   const int shownPicture = ShownPicture();
   if (shownPicture >= 0) MoveShownPicture(moved(shownPicture));
   lastIndex_ = moved(lastIndex_);
-  gPictureList.current = static_cast<int>(shown.size()) - 1;
+  gPictureList.MoveTo(static_cast<int>(shown.size()) - 1);
   picked_.clear();
   pickOrder_.clear();
 }

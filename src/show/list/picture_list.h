@@ -2,25 +2,33 @@
 // filled by walking the root directory tree.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/windows.h"
-#include "show/path_table.h"
+#include "show/list/path_table.h"
 
 struct PictureList {
   PathTable entries;
-  int current = 0;
 
   void Add(const char* path);
   // The path at the (wrapped) current position; valid until the next call.
   const char* Current();
-  const char* Next();
+  // The position, -1 before the first picture.
+  int Position() const { return position_; }
+  void MoveTo(int index) { position_ = index; }
+  // One step on, wrapping past the last; answers the path there.
+  const char* Advance();
+  // Entry k becomes the one at order[k]; the position follows its picture.
+  void Reorder(const std::vector<uint32_t>& order);
   void Shuffle();
   void ScanDirectory(HWND window, int budget, const char* directory);
   void Clear();
   int Count() const { return static_cast<int>(entries.size()); }
 
  private:
+  int position_ = 0;
   std::string path_;  // the path Current handed out last
 };
 

@@ -2,7 +2,7 @@
 // when the screen's size changes): the screen as the fade found it and the
 // next picture drawn whole. Each frame on the screen is their mix by the
 // share of TransitionTime gone; the last is the picture itself.
-#include "show/transition.h"
+#include "show/effects/transition.h"
 
 #include <algorithm>
 
@@ -98,11 +98,11 @@ void StartFade(HDC window) {
 
 bool FadeRunning() { return fade.running; }
 
-bool StepFade(HWND window, HDC (*windowDc)(HWND)) {
+bool StepFade(HWND window, const std::function<HDC()>& windowDc) {
   if (!fade.running) return false;
   const int64_t now = MonotonicMilliseconds();
   if (now - fade.lastFrame < kFadeFrameMilliseconds) return false;
-  HDC dc = windowDc(window);
+  HDC dc = windowDc();
   if (!dc) {  // nowhere to draw: the fade is over, the screen keeps what it shows
     fade.running = false;
     return true;

@@ -1,6 +1,6 @@
 // The show's place between runs: its text record, the list fingerprint, and
 // the steps at start (seed, then position after the walk) and at the end.
-#include "show/show_place.h"
+#include "show/list/show_place.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include "platform/system.h"
 #include "settings/profile_store.h"
 #include "settings/settings.h"
-#include "show/path_table.h"
-#include "show/picture_list.h"
+#include "show/list/path_table.h"
+#include "show/list/picture_list.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ int ResumeShowPlace(PictureList* list) {
     return -1;
   const int next = IndexOfNext(*list, p);
   if (next < 0) return -1;
-  list->current = next - 1;
+  list->MoveTo(next - 1);
   return next;
 }
 

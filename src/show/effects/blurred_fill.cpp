@@ -1,7 +1,7 @@
 // The fill is made from the store's rows as the show draws them (toned, and
 // palette pictures through the display palette), then put on the screen as
 // one 24-bit DIB.
-#include "show/blurred_fill.h"
+#include "show/effects/blurred_fill.h"
 
 #include <cstring>
 
