@@ -78,7 +78,7 @@ struct ShowSetup {
     DisplayMapper::Destroy(gDisplayMapper);
     PictureStore::Destroy(gPictureStore);
     gPictureList.Clear();
-    ResetWindowLayerForTesting();
+    ResetWindowLayer();
     fs::remove_all(home);
   }
 };

@@ -25,7 +25,7 @@ TEST(WalkSignal, CloseRequestOutlivesTheWalk) {
   }
   gSaverOptions = SaverOptions{1, 1, 1, 0, 5, 1};
   gPictureList.Clear();
-  ResetWindowLayerForTesting();
+  ResetWindowLayer();
   InstallHostSignals();
   raise(SIGTERM);
   gPictureList.ScanDirectory(nullptr, 5, (root.string() + "/").c_str());

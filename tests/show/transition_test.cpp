@@ -18,12 +18,12 @@ class FadeTest : public ShowTest {
   void SetUp() override {
     ShowTest::SetUp();
     gMonoNow = 50000;
-    SetMonotonicClockForTesting(&MonoClock);
+    SetMonotonicClockSource(&MonoClock);
   }
   void TearDown() override {
     DropFade();
     FreeFadeFrames();
-    SetMonotonicClockForTesting(nullptr);
+    SetMonotonicClockSource(nullptr);
     ShowTest::TearDown();
   }
 
