@@ -1,5 +1,6 @@
 // The store's sizing, row copy, palette, comment and ranking rules, checked
 // against hand-worked values.
+#include <cstdlib>
 #include <cstring>
 
 #include "picture_test_support.h"
