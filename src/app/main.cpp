@@ -13,7 +13,9 @@
 #include "platform/backends/host_signals.h"
 #include "platform/backends/monitors.h"
 #include "platform/backends/wayland_outputs.h"
+#include "platform/session/instance_lock.h"
 #include "platform/system.h"
+#include "session/watch_main.h"
 #include "shell/saver_shell.h"
 #include "settings/run_settings.h"
 #include "show/show_place.h"
@@ -85,6 +87,32 @@ bool CoversMonitors() {
   return options.backend == BackendKind::Sdl || (options.backend == BackendKind::X11 && options.x11Window == 0);
 }
 
+// The watcher: its shows get the launcher options given to it.
+int Watch() {
+  if (!options.commandLine.empty()) {
+    std::fprintf(stderr, "pivora: --watch takes no command line, not \"%s\"\n", options.commandLine.c_str());
+    return 2;
+  }
+  WatchOptions watch;
+  watch.idleSecondsGiven = options.idleSecondsGiven;
+  watch.idleSeconds = options.idleSeconds;
+  watch.showArguments = options.passOn;
+  watch.showArguments.push_back("/s");
+  return RunWatch(watch);
+}
+
+// One show on the desktop per session: a second one (by hand, by an idle
+// daemon or by the watcher) leaves the first alone. Saver hosts run one per
+// window of theirs, and the headless host has no session.
+bool AnotherShowRuns() {
+  if (RunModeFromCommandLine(options.commandLine.c_str()) != RunMode::Show) return false;
+  if (options.backend != BackendKind::Wayland && options.backend != BackendKind::Sdl) return false;
+  std::string path;
+  if (TakeInstanceLock("show", &path) != InstanceLockResult::Busy) return false;
+  std::fprintf(stderr, "pivora: a show already runs in this session (%s)\n", path.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +129,7 @@ int main(int argc, char** argv) {
     std::printf("pivora %s\n", kProgramVersion);
     return 0;
   }
+  if (options.watch) return Watch();
   // Without a display only the headless backend can run; anything else
   // would wait for ever on a screen nobody sees.
   if (!options.displayFound && !(options.backendGiven && options.backend == BackendKind::Headless)) {
@@ -113,6 +142,7 @@ int main(int argc, char** argv) {
   for (const auto& [key, value] : options.settings) SetRunSetting(key, value);
   if (options.backend == BackendKind::X11 && options.commandLine.empty()) options.commandLine = "/s";
   CheckWaylandChoice();
+  if (AnotherShowRuns()) return 0;
   if (options.backend == BackendKind::Wayland &&
       RunModeFromCommandLine(options.commandLine.c_str()) == RunMode::Show)
     return RunOnEachOutput(&RunOnOutput);

@@ -1,0 +1,134 @@
+// The buses are optional: without a session bus there is no ScreenSaver
+// service, without logind no lock hint; the idle source is not.
+#include "platform/session/watch_session.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/session/bus_connection.h"
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
+WatchSession::WatchSession(std::vector<std::string> showArguments) : showArguments_(std::move(showArguments)) {}
+
+WatchSession::~WatchSession() {
+  idle_.reset();
+  service_.reset();
+  CloseBus(sessionBus_);
+  CloseBus(systemBus_);
+  if (signalFd_ >= 0) close(signalFd_);
+}
+
+bool WatchSession::Open(SessionListener* listener, std::string* why) {
+  listener_ = listener;
+  if (!WatchSignals()) {
+    *why = "cannot watch the ending signals";
+    return false;
+  }
+  OpenBuses();
+  return OpenIdleSource(why);
+}
+
+bool WatchSession::WatchSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : kEndingSignals) sigaddset(&set, s);
+  if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return false;
+  signal(SIGPIPE, SIG_IGN);
+  signalFd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signalFd_ < 0) return false;
+  PollSet::Source source;
+  source.fd = signalFd_;
+  source.ready = [this](short) {
+    signalfd_siginfo info;
+    while (read(signalFd_, &info, sizeof info) == sizeof info) listener_->OnTerminate();
+  };
+  polls_.Add(std::move(source));
+  return true;
+}
+
+void WatchSession::OpenBuses() {
+  std::string why;
+  sessionBus_ = OpenBus(BusKind::Session, &polls_, [this] { sessionBus_ = nullptr; Log("the session bus went away"); },
+                        &why);
+  if (sessionBus_) {
+    service_ = std::make_unique<ScreenSaverService>();
+    if (!service_->Open(sessionBus_, listener_, &why)) {
+      Log(why);
+      service_.reset();
+    }
+  } else {
+    Log(why + "; no ScreenSaver service");
+  }
+  systemBus_ = OpenBus(BusKind::System, &polls_, [this] { systemBus_ = nullptr; Log("the system bus went away"); },
+                       &why);
+  if (!systemBus_ || !logind_.Open(systemBus_, listener_, &why)) Log(why + "; going on without logind");
+}
+
+bool WatchSession::OpenIdleSource(std::string* why) {
+  std::string wayland, mutter, x11;
+  if (Set("WAYLAND_DISPLAY")) {
+    idle_ = OpenWaylandIdle(&polls_, listener_, &wayland);
+    // GNOME's compositor offers neither protocol; its bus does.
+    if (!idle_ && sessionBus_) idle_ = OpenMutterIdle(sessionBus_, listener_, &mutter);
+    if (!idle_) *why = wayland + (mutter.empty() ? "" : ", and " + mutter);
+    return idle_ != nullptr;
+  }
+  if (Set("DISPLAY")) {
+    idle_ = OpenX11Idle(&polls_, listener_, &x11);
+    *why = x11;
+    return idle_ != nullptr;
+  }
+  *why = "no graphical session: neither WAYLAND_DISPLAY nor DISPLAY is set";
+  return false;
+}
+
+int WatchSession::Run() {
+  while (!quit_ && polls_.WaitOnce()) {
+  }
+  return status_;
+}
+
+void WatchSession::ArmIdle(uint32_t seconds) {
+  if (idle_) idle_->Arm(seconds);
+}
+
+bool WatchSession::StartShow() {
+  std::string why;
+  if (show_.Start(showArguments_, [this](const ShowExit& exit) { listener_->OnShowEnded(exit); }, &why)) return true;
+  Log(why);
+  return false;
+}
+
+void WatchSession::StopShow() { show_.Stop(); }
+
+void WatchSession::ActiveChanged(bool active) {
+  if (service_) service_->EmitActiveChanged(active);
+}
+
+uint64_t WatchSession::NowSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec);
+}
+
+void WatchSession::Log(const std::string& line) { std::fprintf(stderr, "pivora: %s\n", line.c_str()); }
+
+void WatchSession::Quit(int status) {
+  quit_ = true;
+  status_ = status;
+}
