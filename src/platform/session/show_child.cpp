@@ -23,7 +23,10 @@ int OpenPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 
 bool ShowChild::Start(const std::vector<std::string>& arguments, std::function<void(const ShowExit&)> ended,
                       std::string* why) {
   if (pid_ > 0) return true;
-  std::vector<std::string> words = {"/proc/self/exe"};
+  // The child's name is the program's own path, so that it reads as a show.
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::vector<std::string> words = {length > 0 ? std::string(self, static_cast<size_t>(length)) : "pivora"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());

@@ -39,8 +39,11 @@ bool WatchSession::Open(SessionListener* listener, std::string* why) {
     *why = "cannot watch the ending signals";
     return false;
   }
+  // The idle source first: a session without one gets one line, not the
+  // buses' too.
+  if (!OpenIdleSource(why)) return false;
   OpenBuses();
-  return OpenIdleSource(why);
+  return true;
 }
 
 bool WatchSession::WatchSignals() {
@@ -63,7 +66,8 @@ bool WatchSession::WatchSignals() {
 
 void WatchSession::OpenBuses() {
   std::string why;
-  sessionBus_ = OpenBus(BusKind::Session, &polls_, [this] { sessionBus_ = nullptr; Log("the session bus went away"); },
+  if (!sessionBus_)
+    sessionBus_ = OpenBus(BusKind::Session, &polls_, [this] { sessionBus_ = nullptr; Log("the session bus went away"); },
                         &why);
   if (sessionBus_) {
     service_ = std::make_unique<ScreenSaverService>();
@@ -83,9 +87,11 @@ bool WatchSession::OpenIdleSource(std::string* why) {
   std::string wayland, mutter, x11;
   if (Set("WAYLAND_DISPLAY")) {
     idle_ = OpenWaylandIdle(&polls_, listener_, &wayland);
-    // GNOME's compositor offers neither protocol; its bus does.
-    if (!idle_ && sessionBus_) idle_ = OpenMutterIdle(sessionBus_, listener_, &mutter);
-    if (!idle_) *why = wayland + (mutter.empty() ? "" : ", and " + mutter);
+    if (idle_) return true;
+    // GNOME's compositor offers neither protocol; its session bus does.
+    sessionBus_ = OpenBus(BusKind::Session, &polls_, nullptr, &mutter);
+    if (sessionBus_) idle_ = OpenMutterIdle(sessionBus_, listener_, &mutter);
+    *why = wayland + ", and " + mutter;
     return idle_ != nullptr;
   }
   if (Set("DISPLAY")) {
