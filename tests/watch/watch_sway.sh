@@ -13,8 +13,11 @@
 #     4. a second watcher and a second show say so and exit 0;
 #     5. wrong idle times, no session, an unreachable compositor: one line
 #        and status 2;
-#     6. the compositor killed: the watcher ends within a second.
-#   sway-1.7 (Debian's, org_kde_kwin_idle): 1 and 6.
+#     6. swaylock holds the lock (its password checked by pam_wrapper's
+#        pam_matrix): a show started under it takes no key, so the first
+#        password typed unlocks swaylock;
+#     7. the compositor killed: the watcher ends within a second.
+#   sway-1.7 (Debian's, org_kde_kwin_idle): 1 and 7.
 # Exit 77 (skip) when a tool is missing.
 set -u
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -23,7 +26,7 @@ PIVORA=$(readlink -f "$2")
 POINTER=$(readlink -f "$3")
 CLIENT=$(readlink -f "$4")
 SAMPLES=$(readlink -f "$5")
-TOOLS=(swaymsg grim convert dbus-daemon gdbus)
+TOOLS=(swaymsg grim convert dbus-daemon gdbus swaylock wtype)
 if [ "$COMPOSITOR" = sway-1.8.1 ]; then
   # The shared folder beside the checkout (or beside its worktrees' folder).
   ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -208,7 +211,28 @@ if [ "$COMPOSITOR" = sway-1.8.1 ]; then
   check_refusal "unreachable compositor" in_session env WAYLAND_DISPLAY=nowhere-0 "$PIVORA" --watch
 fi
 
-# 6. The compositor goes away under the waiting watcher.
+# 6. swaylock holds the lock while the watcher starts a show. The show is
+# not drawn under the lock, so it never takes the keyboard.
+PAM_MATRIX=$(ls /usr/lib/*/pam_wrapper/pam_matrix.so 2>/dev/null | head -1)
+if [ "$COMPOSITOR" = sway-1.8.1 ] && [ -n "$PAM_MATRIX" ]; then
+  mkdir -p "$WORK/pam"
+  printf '%s:Open Sesame:swaylock\n' "${USER_NAME:-$(id -un)}" >"$WORK/pam/passdb"
+  printf 'auth required %s passdb=%s\naccount required %s passdb=%s\n' \
+    "$PAM_MATRIX" "$WORK/pam/passdb" "$PAM_MATRIX" "$WORK/pam/passdb" >"$WORK/pam/swaylock"
+  chmod -R a+rX "$WORK/pam"
+  ( EXTRA_ENV="LD_PRELOAD=libpam_wrapper.so PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR=$WORK/pam" \
+      in_session swaylock -c 000000 >"$WORK/swaylock.log" 2>&1; echo $? >"$WORK/swaylock.status" ) &
+  until_true 50 pgrep -u "${USER_NAME:-$(id -un)}" -x swaylock >/dev/null || fail "swaylock: it did not start"
+  until_true 100 show_on || fail "swaylock: the watcher started no show under the lock"
+  in_session wtype -s 300 'Open Sesame' -k Return
+  until_true 50 test -s "$WORK/swaylock.status" || fail "swaylock: the first password typed did not unlock it"
+  [ "$(cat "$WORK/swaylock.status" 2>/dev/null)" = 0 ] || fail "swaylock: status $(cat "$WORK/swaylock.status")"
+  end_show "after the lock"
+elif [ "$COMPOSITOR" = sway-1.8.1 ]; then
+  echo "swaylock case skipped: libpam-wrapper is not installed"
+fi
+
+# 7. The compositor goes away under the waiting watcher.
 exec 7>&-
 kill -KILL "$SWAY_PID"
 wait "$SWAY" 2>/dev/null

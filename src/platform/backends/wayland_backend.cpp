@@ -127,6 +127,26 @@ ShmBuffer* FreeBufferOf(int width, int height) {
   return nullptr;
 }
 
+// The overlay takes the keyboard only once the compositor has drawn it (its
+// first frame is done). Under a screen lock it is never drawn, so it never
+// takes a key the locker is waiting for.
+wl_callback* firstFrame = nullptr;
+bool keyboardTaken = false;
+void OnFirstFrame(void*, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  firstFrame = nullptr;
+  if (!layerSurface) return;
+  keyboardTaken = true;
+  zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+  wl_surface_commit(state.surface);
+}
+const wl_callback_listener firstFrameListener = {&OnFirstFrame};
+void AskForFirstFrame() {
+  if (!layerSurface || keyboardTaken || firstFrame) return;
+  firstFrame = wl_surface_frame(state.surface);
+  wl_callback_add_listener(firstFrame, &firstFrameListener, nullptr);
+}
+
 void Present() {
   if (!state.surface || !shown || !configured || state.lost) return;
   const VirtualDisplay& display = TheDisplay();
@@ -141,6 +161,7 @@ void Present() {
   wl_surface_attach(state.surface, b->buffer, 0, 0);
   if (compositorVersion >= 4) wl_surface_damage_buffer(state.surface, 0, 0, INT32_MAX, INT32_MAX);
   else wl_surface_damage(state.surface, 0, 0, INT32_MAX, INT32_MAX);
+  AskForFirstFrame();
   wl_surface_commit(state.surface);
   b->busy = true;
   if (wl_display_flush(state.display) < 0 && errno != EAGAIN) Lose();
@@ -232,6 +253,9 @@ const xdg_wm_base_listener wmBaseListener = {&OnPing};
 
 void DestroySurface() {
   for (ShmBuffer& b : buffers) FreeBuffer(&b);
+  if (firstFrame) wl_callback_destroy(firstFrame);
+  firstFrame = nullptr;
+  keyboardTaken = false;
   if (layerSurface) zwlr_layer_surface_v1_destroy(layerSurface);
   if (toplevel) xdg_toplevel_destroy(toplevel);
   if (xdgSurface) xdg_surface_destroy(xdgSurface);
@@ -258,8 +282,7 @@ bool MakeSurface() {
                                                        ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
                                                        ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_exclusive_zone(layerSurface, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface,
-                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     zwlr_layer_surface_v1_set_size(layerSurface, 0, 0);
   } else {
     xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, state.surface);
