@@ -36,8 +36,10 @@ void Watcher::Begin() {
   host_->ActiveChanged(true);
 }
 
+// A fresh idle period is a fresh start: the show may come at its end.
 void Watcher::Rearm() {
   idle_ = false;
+  needInput_ = false;
   host_->ArmIdle(idleSeconds_);
 }
 
@@ -126,7 +128,6 @@ bool Watcher::OnSetActive(bool active) {
 
 void Watcher::OnSimulateUserActivity() {
   if (showing_) host_->StopShow();
-  needInput_ = false;
   Rearm();
 }
 

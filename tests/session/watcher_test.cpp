@@ -182,10 +182,12 @@ TEST_F(WatcherTest, SleepEndsTheShowAndWakingCountsAnew) {
   watcher.OnPrepareForSleep(true);
   EXPECT_EQ(host.stops, 1);
   watcher.OnShowEnded(ShowExit{0, 0});
-  watcher.OnPrepareForSleep(false);
-  EXPECT_EQ(host.arms.size(), 2u);
   watcher.OnIdle();
-  EXPECT_EQ(host.starts, 1) << "the user who woke the machine is input";
+  EXPECT_EQ(host.starts, 1) << "no show again before the machine wakes";
+  watcher.OnPrepareForSleep(false);
+  EXPECT_EQ(host.arms.size(), 2u) << "the idle time counts from the wake-up";
+  watcher.OnIdle();
+  EXPECT_EQ(host.starts, 2);
 }
 
 TEST_F(WatcherTest, SetActiveAndSimulatedActivity) {

@@ -19,6 +19,10 @@ session_cleanup() {
   [ -n "$SWAY" ] && kill "$SWAY" 2>/dev/null
   [ -n "$SWAY_PID" ] && kill "$SWAY_PID" 2>/dev/null
   [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null
+  # Helpers still reading a fifo of the test would keep the wait for ever.
+  local helpers
+  helpers=$(jobs -p)
+  [ -n "$helpers" ] && kill $helpers 2>/dev/null
   wait 2>/dev/null
   [ -n "$USER_NAME" ] && userdel "$USER_NAME" 2>/dev/null
   rm -rf "$WORK"
