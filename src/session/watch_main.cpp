@@ -37,8 +37,8 @@ int RunWatch(const WatchOptions& options) {
   WatchSession session(options.showArguments);
   Watcher watcher(&session, seconds);
   if (!session.Open(&watcher, &error)) {
-    std::fprintf(stderr, "pivora: no idle source: %s\n", error.c_str());
-    return 2;
+    std::fprintf(stderr, "pivora: %s%s\n", session.SaverHostRuns() ? "" : "no idle source: ", error.c_str());
+    return session.SaverHostRuns() ? 0 : 2;
   }
   std::fprintf(stderr, "pivora: watching (%s): the show starts after %u s without input\n", session.IdleSourceName(),
                seconds);

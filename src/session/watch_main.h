@@ -12,6 +12,7 @@ struct WatchOptions {
 };
 
 // Answers the exit status: 0 when ended by a signal, when another watcher
-// runs or when the idle time is 0 (never); 1 when the session went away;
+// runs, when the idle time is 0 (never) or a saver host (xscreensaver)
+// starts savers itself; 1 when the session went away;
 // 2 for a wrong idle time or a session without an idle source.
 int RunWatch(const WatchOptions& options);

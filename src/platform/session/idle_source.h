@@ -25,4 +25,6 @@ class IdleSource {
 // Each answers null with the reason in *why when its session lacks it.
 std::unique_ptr<IdleSource> OpenWaylandIdle(PollSet* polls, SessionListener* listener, std::string* why);
 std::unique_ptr<IdleSource> OpenMutterIdle(sd_bus* bus, SessionListener* listener, std::string* why);
-std::unique_ptr<IdleSource> OpenX11Idle(PollSet* polls, SessionListener* listener, std::string* why);
+// *saverHost: xscreensaver or xsecurelock runs, and starts savers itself.
+std::unique_ptr<IdleSource> OpenX11Idle(PollSet* polls, SessionListener* listener, std::string* why,
+                                        bool* saverHost);

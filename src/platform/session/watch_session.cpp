@@ -95,7 +95,7 @@ bool WatchSession::OpenIdleSource(std::string* why) {
     return idle_ != nullptr;
   }
   if (Set("DISPLAY")) {
-    idle_ = OpenX11Idle(&polls_, listener_, &x11);
+    idle_ = OpenX11Idle(&polls_, listener_, &x11, &saverHost_);
     *why = x11;
     return idle_ != nullptr;
   }

@@ -22,6 +22,8 @@ class WatchSession : public WatchHost {
   // false with the one-line reason when the session offers no idle source.
   bool Open(SessionListener* listener, std::string* why);
   const char* IdleSourceName() const { return idle_ ? idle_->Name() : "none"; }
+  // After a failed Open: a saver host of the session starts savers itself.
+  bool SaverHostRuns() const { return saverHost_; }
   // Waits and dispatches until Quit; answers Quit's status.
   int Run();
 
@@ -51,6 +53,7 @@ class WatchSession : public WatchHost {
   std::unique_ptr<ScreenSaverService> service_;
   LogindClient logind_;
   int signalFd_ = -1;
+  bool saverHost_ = false;
   bool quit_ = false;
   int status_ = 0;
 };

@@ -54,7 +54,7 @@ class X11Idle : public IdleSource {
  public:
   X11Idle(PollSet* polls, SessionListener* listener) : polls_(polls), listener_(listener) {}
   ~X11Idle() override;
-  bool Connect(std::string* why);
+  bool Connect(std::string* why, bool* saverHost);
   const char* Name() const override { return "MIT-SCREEN-SAVER"; }
   bool Arm(uint32_t seconds) override;
 
@@ -71,13 +71,14 @@ class X11Idle : public IdleSource {
   uint64_t armMs_ = 0;
   uint64_t armedAt_ = 0;
   bool idle_ = false;
+  bool lost_ = false;  // Xlib would end the process on the dead connection
   uint64_t lastIdle_ = 0;
   uint64_t nextLook_ = 0;
 };
 
 }  // namespace
 
-bool X11Idle::Connect(std::string* why) {
+bool X11Idle::Connect(std::string* why, bool* saverHost) {
   display_ = XOpenDisplay(nullptr);
   if (!display_) {
     *why = "the X display does not answer";
@@ -100,6 +101,7 @@ bool X11Idle::Connect(std::string* why) {
                             type != None;
   if (value) XFree(value);
   if (xscreensaver || ProgramRuns(kSaverHosts)) {
+    *saverHost = true;
     *why = "xscreensaver or xsecurelock starts savers in this session: the watcher is not needed "
            "(add pivora to that program's savers instead)";
     return false;
@@ -129,6 +131,7 @@ void X11Idle::Turn(short revents) {
   if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
     polls_->Remove(pollId_);
     pollId_ = 0;
+    lost_ = true;
     listener_->OnSessionGone("the X server went away");
     return;
   }
@@ -162,11 +165,13 @@ bool X11Idle::Arm(uint32_t seconds) {
 X11Idle::~X11Idle() {
   if (pollId_) polls_->Remove(pollId_);
   if (info_) XFree(info_);
-  if (display_) XCloseDisplay(display_);
+  if (display_ && !lost_) XCloseDisplay(display_);
 }
 
-std::unique_ptr<IdleSource> OpenX11Idle(PollSet* polls, SessionListener* listener, std::string* why) {
+std::unique_ptr<IdleSource> OpenX11Idle(PollSet* polls, SessionListener* listener, std::string* why,
+                                        bool* saverHost) {
+  *saverHost = false;
   auto source = std::make_unique<X11Idle>(polls, listener);
-  if (!source->Connect(why)) return nullptr;
+  if (!source->Connect(why, saverHost)) return nullptr;
   return source;
 }
