@@ -123,7 +123,7 @@ void LoadSettings(const char* applicationName, Settings* settings) {
 std::string ReadStartAfterMinutes(const char* applicationName) {
   SettleIniFileName(applicationName);
   char text[80];
-  ProfileStore::ReadString("StartAfterMinutes", kDefaultStartAfterMinutes, text, IniFile);
+  ProfileStore::ReadString("StartAfterMinutes", std::to_string(kDefaultStartAfterMinutes).c_str(), text, IniFile);
   return text;
 }
 

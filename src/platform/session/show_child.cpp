@@ -3,6 +3,8 @@
 // signals (it reads them through a signalfd) are unblocked for the child.
 #include "platform/session/show_child.h"
 
+#include "platform/session/own_program.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -24,9 +26,7 @@ bool ShowChild::Start(const std::vector<std::string>& arguments, std::function<v
                       std::string* why) {
   if (pid_ > 0) return true;
   // The child's name is the program's own path, so that it reads as a show.
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::vector<std::string> words = {length > 0 ? std::string(self, static_cast<size_t>(length)) : "pivora"};
+  std::vector<std::string> words = {OwnProgramPath()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
