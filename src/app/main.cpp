@@ -14,6 +14,7 @@
 #include "platform/backends/monitors.h"
 #include "platform/backends/wayland_outputs.h"
 #include "platform/session/instance_lock.h"
+#include "platform/session/own_program.h"
 #include "platform/system.h"
 #include "session/watch_main.h"
 #include "shell/saver_shell.h"
@@ -87,11 +88,21 @@ bool CoversMonitors() {
   return options.backend == BackendKind::Sdl || (options.backend == BackendKind::X11 && options.x11Window == 0);
 }
 
-// The watcher: its shows get the launcher options given to it.
+// The watcher: its shows get the launcher options given to it. It runs as
+// pivora-watch where that is installed beside us (a smaller process for the
+// whole session), else in this process.
 int Watch() {
   if (!options.commandLine.empty()) {
     std::fprintf(stderr, "pivora: --watch takes no command line, not \"%s\"\n", options.commandLine.c_str());
     return 2;
+  }
+  const std::string self = OwnProgramPath();
+  if (const std::string program = WatchProgramPath(); !program.empty()) {
+    // argv[0] is ours, so the process still reads as "pivora --watch".
+    std::vector<std::string> arguments = {self, "--watch", options.idleSecondsGiven ? options.idleSeconds : "-"};
+    arguments.insert(arguments.end(), options.passOn.begin(), options.passOn.end());
+    arguments.push_back("/s");
+    ExecProgram(program, arguments);
   }
   WatchOptions watch;
   watch.idleSecondsGiven = options.idleSecondsGiven;

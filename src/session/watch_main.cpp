@@ -34,7 +34,7 @@ int RunWatch(const WatchOptions& options) {
     std::fprintf(stderr, "pivora: a watcher already runs in this session (%s)\n", lockPath.c_str());
     return 0;
   }
-  WatchSession session(options.showArguments);
+  WatchSession session(options.showProgram, options.showArguments);
   Watcher watcher(&session, seconds);
   if (!session.Open(&watcher, &error)) {
     std::fprintf(stderr, "pivora: %s%s\n", session.SaverHostRuns() ? "" : "no idle source: ", error.c_str());

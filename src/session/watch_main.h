@@ -8,7 +8,8 @@
 struct WatchOptions {
   bool idleSecondsGiven = false;  // else StartAfterMinutes
   std::string idleSeconds;        // --idle-seconds as given
-  std::vector<std::string> showArguments;  // after the program's path, "/s" last
+  std::string showProgram;                  // the show's program (pivora)
+  std::vector<std::string> showArguments;  // after its path, "/s" last
 };
 
 // Answers the exit status: 0 when ended by a signal, when another watcher

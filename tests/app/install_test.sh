@@ -28,6 +28,7 @@ for prefix in /usr /opt/pivora; do
   install_into "$dest" "$prefix"
   root=$dest$prefix
   [ -x "$root/bin/pivora" ] || fail "$prefix: no bin/pivora"
+  [ -x "$root/libexec/pivora/pivora-watch" ] || fail "$prefix: no libexec/pivora/pivora-watch"
   [ "$(readlink -f "$root/libexec/xscreensaver/pivora")" = "$(readlink -f "$root/bin/pivora")" ] ||
     fail "$prefix: libexec/xscreensaver/pivora does not lead to bin/pivora"
   for f in share/xscreensaver/config/pivora.xml share/applications/screensavers/pivora.desktop \

@@ -20,7 +20,7 @@ TOOLS=(sway swaymsg dbus-daemon gdbus)
 CLEANUP_EXTRA='stop_watcher; [ -n "${SYSTEM_BUS_PID:-}" ] && kill "$SYSTEM_BUS_PID" 2>/dev/null'
 . "$(dirname "$0")/../support/compositor_session.sh"
 
-cp "$PIVORA" "$PEER" "$WORK/bin/"
+cp "$PIVORA" "$(dirname "$PIVORA")/pivora-watch" "$PEER" "$WORK/bin/"
 PIVORA=$WORK/bin/pivora PEER=$WORK/bin/bus_peer
 mkdir -p "$WORK/pictures"
 cp "$SAMPLES/dusk_24bit.bmp" "$WORK/pictures/a.bmp"

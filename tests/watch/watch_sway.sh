@@ -17,7 +17,8 @@
 #        pam_matrix): a show started under it takes no key, so the first
 #        password typed unlocks swaylock;
 #     7. the compositor killed: the watcher ends within a second.
-#   sway-1.7 (Debian's, org_kde_kwin_idle): 1 and 7.
+#   sway-1.7 (Debian's, org_kde_kwin_idle): 1 and 7, with the watcher in
+#   pivora's own process (no pivora-watch beside it).
 # Exit 77 (skip) when a tool is missing.
 set -u
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -43,6 +44,9 @@ CLEANUP_EXTRA='stop_watcher; [ -n "${POINTER_PID:-}" ] && kill "$POINTER_PID" 2>
 . "$(dirname "$0")/../support/compositor_session.sh"
 
 cp "$PIVORA" "$POINTER" "$CLIENT" "$WORK/bin/"
+# Under sway 1.8.1 pivora --watch execs pivora-watch, found beside it; under
+# sway 1.7 there is none, and it watches in its own process.
+[ "$COMPOSITOR" = sway-1.8.1 ] && cp "$(dirname "$PIVORA")/pivora-watch" "$WORK/bin/"
 PIVORA=$WORK/bin/pivora POINTER=$WORK/bin/virtual_pointer CLIENT=$WORK/bin/idle_client
 mkdir -p "$WORK/pictures"
 cp "$SAMPLES/dusk_24bit.bmp" "$WORK/pictures/a.bmp"

@@ -22,11 +22,11 @@ int OpenPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 
 
 }  // namespace
 
-bool ShowChild::Start(const std::vector<std::string>& arguments, std::function<void(const ShowExit&)> ended,
+bool ShowChild::Start(const std::string& program, const std::vector<std::string>& arguments, std::function<void(const ShowExit&)> ended,
                       std::string* why) {
   if (pid_ > 0) return true;
-  // The child's name is the program's own path, so that it reads as a show.
-  std::vector<std::string> words = {OwnProgramPath()};
+  const std::string path = program.empty() ? OwnProgramPath() : program;
+  std::vector<std::string> words = {path};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -40,7 +40,7 @@ bool ShowChild::Start(const std::vector<std::string>& arguments, std::function<v
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, "/proc/self/exe", nullptr, &attributes, argv.data(), environ);
+  const int error = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
     *why = std::string("cannot start the show: ") + std::strerror(error);

@@ -1,4 +1,4 @@
-// The show the watcher starts: this same program with "/s", as a child
+// The show the watcher starts: pivora with "/s", as a child
 // process with the watcher's environment and a clean signal state, reaped
 // through a pidfd in the watcher's one wait.
 #pragma once
@@ -16,9 +16,9 @@ class ShowChild {
  public:
   explicit ShowChild(PollSet* polls) : polls_(polls) {}
   ~ShowChild();
-  // arguments: what follows the program's own path. false (with *why) when
-  // it cannot be started.
-  bool Start(const std::vector<std::string>& arguments, std::function<void(const ShowExit&)> ended,
+  // program (empty: this one) with arguments after its path. false (with
+  // *why) when it cannot be started.
+  bool Start(const std::string& program, const std::vector<std::string>& arguments, std::function<void(const ShowExit&)> ended,
              std::string* why);
   void Stop();  // SIGTERM: the show ends as it does on input
   bool Running() const { return pid_ > 0; }

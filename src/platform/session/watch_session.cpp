@@ -23,7 +23,8 @@ bool Set(const char* name) {
 
 }  // namespace
 
-WatchSession::WatchSession(std::vector<std::string> showArguments) : showArguments_(std::move(showArguments)) {}
+WatchSession::WatchSession(std::string showProgram, std::vector<std::string> showArguments)
+    : showProgram_(std::move(showProgram)), showArguments_(std::move(showArguments)) {}
 
 WatchSession::~WatchSession() {
   idle_.reset();
@@ -115,7 +116,7 @@ void WatchSession::ArmIdle(uint32_t seconds) {
 
 bool WatchSession::StartShow() {
   std::string why;
-  if (show_.Start(showArguments_, [this](const ShowExit& exit) { listener_->OnShowEnded(exit); }, &why)) return true;
+  if (show_.Start(showProgram_, showArguments_, [this](const ShowExit& exit) { listener_->OnShowEnded(exit); }, &why)) return true;
   Log(why);
   return false;
 }

@@ -16,8 +16,8 @@
 
 class WatchSession : public WatchHost {
  public:
-  // showArguments: what the show child gets after the program's path.
-  explicit WatchSession(std::vector<std::string> showArguments);
+  // The show child: showProgram (empty: this program) with showArguments.
+  WatchSession(std::string showProgram, std::vector<std::string> showArguments);
   ~WatchSession() override;
   // false with the one-line reason when the session offers no idle source.
   bool Open(SessionListener* listener, std::string* why);
@@ -43,6 +43,7 @@ class WatchSession : public WatchHost {
   void OpenBuses();
   bool WatchSignals();
 
+  std::string showProgram_;
   std::vector<std::string> showArguments_;
   SessionListener* listener_ = nullptr;
   PollSet polls_;
