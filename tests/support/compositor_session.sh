@@ -2,7 +2,9 @@
 # user for the run when the test runs as root (sway refuses root), a
 # runtime folder per compositor so that runs side by side never meet, and a
 # private session bus. The caller sets TOOLS (checked, 77 when missing)
-# before sourcing and may set CLEANUP_EXTRA to a command run at exit.
+# before sourcing and may set CLEANUP_EXTRA to a command run at exit; the
+# helpers it started in the background are ended here, with what runuser
+# started for them.
 set -u
 [ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
 for tool in "${TOOLS[@]}"; do
@@ -18,11 +20,14 @@ session_cleanup() {
   [ -n "${CLEANUP_EXTRA:-}" ] && eval "$CLEANUP_EXTRA"
   [ -n "$SWAY" ] && kill "$SWAY" 2>/dev/null
   [ -n "$SWAY_PID" ] && kill "$SWAY_PID" 2>/dev/null
-  [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null
-  # Helpers still reading a fifo of the test would keep the wait for ever.
-  local helpers
-  helpers=$(jobs -p)
-  [ -n "$helpers" ] && kill $helpers 2>/dev/null
+  # Every helper still running, and what runuser started for it (runuser
+  # does not pass a signal on): one still reading a fifo of the test would
+  # keep the wait for ever.
+  local helper
+  for helper in $BUS_PID $(jobs -p); do
+    pkill -TERM -P "$helper" 2>/dev/null
+    kill "$helper" 2>/dev/null
+  done
   wait 2>/dev/null
   [ -n "$USER_NAME" ] && userdel "$USER_NAME" 2>/dev/null
   rm -rf "$WORK"

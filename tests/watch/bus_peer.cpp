@@ -5,7 +5,10 @@
 //                       PrepareForSleep; stdin lines drive it (lock, unlock,
 //                       block, unblock, sleep, wake, ask-lock, ask-unlock);
 //                       each SetIdleHint is printed as "idlehint 0|1";
-//   bus_peer own NAME   owns NAME until stdin closes (a desktop's service).
+//   bus_peer own NAME   owns NAME until stdin closes (a desktop's service);
+//   bus_peer mutter     GNOME's org.gnome.Mutter.IdleMonitor: each watch
+//                       added is printed ("idlewatch MS", "activewatch"),
+//                       stdin "idle" and "active" fire the latest of each.
 // Prints "ready" once in place. It connects to the bus of
 // DBUS_SESSION_BUS_ADDRESS, whichever bus the test names that way.
 #include <poll.h>
@@ -55,7 +58,35 @@ const sd_bus_vtable kSession[] = {
     SD_BUS_SIGNAL("Unlock", "", 0),
     SD_BUS_VTABLE_END};
 
+uint32_t nextWatch = 1, idleWatch = 0, activeWatch = 0;
+int AddIdleWatch(sd_bus_message* m, void*, sd_bus_error*) {
+  uint64_t interval = 0;
+  if (sd_bus_message_read(m, "t", &interval) < 0) return -EINVAL;
+  idleWatch = nextWatch++;
+  Say("idlewatch " + std::to_string(interval));
+  return sd_bus_reply_method_return(m, "u", idleWatch);
+}
+int AddUserActiveWatch(sd_bus_message* m, void*, sd_bus_error*) {
+  activeWatch = nextWatch++;
+  Say("activewatch");
+  return sd_bus_reply_method_return(m, "u", activeWatch);
+}
+int RemoveWatch(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
+int GetIdletime(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, "t", uint64_t{0}); }
+const sd_bus_vtable kIdleMonitor[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("GetIdletime", "", "t", &GetIdletime, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("AddIdleWatch", "t", "u", &AddIdleWatch, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("AddUserActiveWatch", "", "u", &AddUserActiveWatch, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("RemoveWatch", "u", "", &RemoveWatch, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_SIGNAL("WatchFired", "u", 0),
+    SD_BUS_VTABLE_END};
+
 void Command(sd_bus* bus, const std::string& line) {
+  if (line == "idle" || line == "active") {
+    sd_bus_emit_signal(bus, "/org/gnome/Mutter/IdleMonitor/Core", "org.gnome.Mutter.IdleMonitor", "WatchFired", "u",
+                       line == "idle" ? idleWatch : activeWatch);
+  }
   const char* manager = "org.freedesktop.login1.Manager";
   const char* session = "org.freedesktop.login1.Session";
   if (line == "lock" || line == "unlock") {
@@ -83,10 +114,14 @@ int main(int argc, char** argv) {
                              nullptr);
     sd_bus_add_object_vtable(bus, nullptr, kSessionPath, "org.freedesktop.login1.Session", kSession, nullptr);
     if (sd_bus_request_name(bus, "org.freedesktop.login1", 0) < 0) return 1;
+  } else if (mode == "mutter") {
+    sd_bus_add_object_vtable(bus, nullptr, "/org/gnome/Mutter/IdleMonitor/Core", "org.gnome.Mutter.IdleMonitor",
+                             kIdleMonitor, nullptr);
+    if (sd_bus_request_name(bus, "org.gnome.Mutter.IdleMonitor", 0) < 0) return 1;
   } else if (mode == "own" && argc > 2) {
     if (sd_bus_request_name(bus, argv[2], 0) < 0) return 1;
   } else {
-    std::fprintf(stderr, "bus_peer: usage: bus_peer login1 | own NAME\n");
+    std::fprintf(stderr, "bus_peer: usage: bus_peer login1 | mutter | own NAME\n");
     return 2;
   }
   Say("ready");

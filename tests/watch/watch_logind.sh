@@ -17,7 +17,7 @@ PIVORA=$(readlink -f "$1")
 PEER=$(readlink -f "$2")
 SAMPLES=$(readlink -f "$3")
 TOOLS=(sway swaymsg dbus-daemon gdbus)
-CLEANUP_EXTRA='stop_watcher; [ -n "${SYSTEM_BUS_PID:-}" ] && kill "$SYSTEM_BUS_PID" 2>/dev/null'
+CLEANUP_EXTRA='stop_watcher'
 . "$(dirname "$0")/../support/compositor_session.sh"
 
 cp "$PIVORA" "$(dirname "$PIVORA")/pivora-watch" "$PEER" "$WORK/bin/"

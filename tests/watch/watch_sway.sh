@@ -40,7 +40,7 @@ if [ "$COMPOSITOR" = sway-1.8.1 ]; then
 else
   SWAY_BINARY=$(command -v sway) || { echo "SKIP: sway is not installed"; exit 77; }
 fi
-CLEANUP_EXTRA='stop_watcher; [ -n "${POINTER_PID:-}" ] && kill "$POINTER_PID" 2>/dev/null'
+CLEANUP_EXTRA='stop_watcher'
 . "$(dirname "$0")/../support/compositor_session.sh"
 
 cp "$PIVORA" "$POINTER" "$CLIENT" "$WORK/bin/"

@@ -79,7 +79,8 @@ int MutterIdle::OnWatchFired(sd_bus_message* m, void* data, sd_bus_error*) {
   uint32_t id = 0;
   if (sd_bus_message_read(m, "u", &id) < 0 || id == 0) return 0;
   if (id == self->idleWatch_) {
-    self->AddWatch("AddUserActiveWatch", nullptr, &self->activeWatch_);
+    // One user-active watch at a time; it fires once, at the next input.
+    if (!self->activeWatch_) self->AddWatch("AddUserActiveWatch", nullptr, &self->activeWatch_);
     self->listener_->OnIdle();
   } else if (id == self->activeWatch_) {
     self->activeWatch_ = 0;  // a user-active watch fires once
