@@ -15,7 +15,8 @@
 #        and status 2;
 #     6. swaylock holds the lock (its password checked by pam_wrapper's
 #        pam_matrix): a show started under it takes no key, so the first
-#        password typed unlocks swaylock;
+#        password typed unlocks swaylock; and so does a lock that comes
+#        over a show on screen;
 #     7. the compositor killed: the watcher ends within a second.
 #   sway-1.7 (Debian's, org_kde_kwin_idle): 1 and 7, with the watcher in
 #   pivora's own process (no pivora-watch beside it).
@@ -98,8 +99,9 @@ start_pointer() {
   POINTER_PID=$!
   exec 7>"$RUNTIME.pointer"
 }
-# Three moves of 60 pixels: the first places the pointer on the surface.
-pointer_moves() { echo "move 60 0 wait 150 move 60 0 wait 150 move 60 0" >&7; }
+# Three moves of 60 pixels (the first places the pointer on the surface),
+# there and back, so that many rounds never pin the pointer to an edge.
+pointer_moves() { echo "move 60 0 wait 150 move -60 0 wait 150 move 60 0 wait 150 move -60 0" >&7; }
 end_show() {
   pointer_moves
   until_true 50 no_show || fail "$1: the pointer did not end the show"
@@ -224,14 +226,24 @@ if [ "$COMPOSITOR" = sway-1.8.1 ] && [ -n "$PAM_MATRIX" ]; then
   printf 'auth required %s passdb=%s\naccount required %s passdb=%s\n' \
     "$PAM_MATRIX" "$WORK/pam/passdb" "$PAM_MATRIX" "$WORK/pam/passdb" >"$WORK/pam/swaylock"
   chmod -R a+rX "$WORK/pam"
-  ( EXTRA_ENV="LD_PRELOAD=libpam_wrapper.so PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR=$WORK/pam" \
-      in_session swaylock -c 000000 >"$WORK/swaylock.log" 2>&1; echo $? >"$WORK/swaylock.status" ) &
-  until_true 50 pgrep -u "${USER_NAME:-$(id -un)}" -x swaylock >/dev/null || fail "swaylock: it did not start"
-  until_true 100 show_on || fail "swaylock: the watcher started no show under the lock"
-  in_session wtype -s 300 'Open Sesame' -k Return
-  until_true 50 test -s "$WORK/swaylock.status" || fail "swaylock: the first password typed did not unlock it"
-  [ "$(cat "$WORK/swaylock.status" 2>/dev/null)" = 0 ] || fail "swaylock: status $(cat "$WORK/swaylock.status")"
-  end_show "after the lock"
+  lock_and_unlock() {
+    rm -f "$WORK/swaylock.status"
+    ( EXTRA_ENV="LD_PRELOAD=libpam_wrapper.so PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR=$WORK/pam" \
+        in_session swaylock -c 000000 >"$WORK/swaylock.log" 2>&1; echo $? >"$WORK/swaylock.status" ) &
+    until_true 50 pgrep -u "${USER_NAME:-$(id -un)}" -x swaylock >/dev/null || fail "$1: swaylock did not start"
+    until_true 100 show_on || fail "$1: no show"
+    # swaylock has locked once its surface is drawn: the screen is black.
+    until_true 50 eval '[ "$(shot HEADLESS-1)" = "$BLACK" ]' || fail "$1: swaylock does not cover HEADLESS-1"
+    in_session wtype -s 300 'Open Sesame' -k Return
+    until_true 50 test -s "$WORK/swaylock.status" || fail "$1: the first password typed did not unlock swaylock"
+    [ "$(cat "$WORK/swaylock.status" 2>/dev/null)" = 0 ] || fail "$1: swaylock status $(cat "$WORK/swaylock.status")"
+    end_show "$1"
+  }
+  BLACK=$(convert -size 640x480 xc:black -depth 8 rgb:- | md5sum | cut -d' ' -f1)
+  lock_and_unlock "show under swaylock"
+  until_true 100 show_on || fail "lock over a show: no show"
+  until_true 100 shows_picture HEADLESS-1 "$BIG" || fail "lock over a show: no picture"
+  lock_and_unlock "lock over a show"
 elif [ "$COMPOSITOR" = sway-1.8.1 ]; then
   echo "swaylock case skipped: libpam-wrapper is not installed"
 fi
