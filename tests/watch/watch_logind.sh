@@ -5,7 +5,7 @@
 # stands in for the system bus (DBUS_SYSTEM_BUS_ADDRESS), and bus_peer offers
 # there the org.freedesktop.login1 calls the watcher uses.
 #   1. SetIdleHint follows the show; GetActive answers it; SetActive(false)
-#      ends it and SetActive(true) starts it;
+#      ends it and SetActive(true) starts it, with ActiveChanged;
 #   2. LockedHint: no show while locked; a lock during the show ends it;
 #   3. an idle inhibitor lock (BlockInhibited "idle"): no show until it ends;
 #   4. Lock, Unlock and PrepareForSleep reach the watcher;
@@ -81,8 +81,11 @@ saver SetActive false >/dev/null
 until_true 50 no_show || fail "SetActive(false) did not end the show"
 until_true 50 peer_said "idlehint 0" || fail "hint: SetIdleHint(false) did not come after the show"
 [ "$(saver GetActive)" = "(false,)" ] || fail "GetActive after the show: $(saver GetActive)"
+in_session gdbus monitor --session --dest org.freedesktop.ScreenSaver >"$WORK/monitor.log" 2>&1 &
+until_true 50 grep -q "Monitoring" "$WORK/monitor.log"
 [ "$(saver SetActive true)" = "(true,)" ] || fail "SetActive(true) did not answer true"
 until_true 50 show_on || fail "SetActive(true) did not start the show"
+until_true 50 grep -q "ActiveChanged (true,)" "$WORK/monitor.log" || fail "no ActiveChanged(true): $(cat "$WORK/monitor.log")"
 
 # 2. A lock during the show ends it; no show while locked; after it, one.
 peer lock
