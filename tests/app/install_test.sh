@@ -90,9 +90,11 @@ unit=$root/lib/systemd/user/pivora.service
 grep -qE '^ExecStart=/.*/pivora --watch$' "$unit" || fail "pivora.service does not start the watcher"
 grep -qx 'PartOf=graphical-session.target' "$unit" || fail "pivora.service is not part of the graphical session"
 if command -v systemd-analyze >/dev/null; then
-  # The unit's ExecStart names where the build was configured to install.
+  # The unit's ExecStart names where the build was configured to install;
+  # checked as the system manager reads it (the user manager's check needs a
+  # user session).
   sed "s|^ExecStart=[^ ]*|ExecStart=$PIVORA|" "$unit" >"$WORK/pivora.service"
-  out=$(systemd-analyze --user verify "$WORK/pivora.service" 2>&1 | grep -v "Failed to \|XDG_RUNTIME_DIR")
+  out=$(systemd-analyze verify --man=no "$WORK/pivora.service" 2>&1) || fail "systemd-analyze: $out"
   [ -z "$out" ] || fail "systemd-analyze: $out"
 fi
 
