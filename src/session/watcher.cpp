@@ -1,12 +1,11 @@
-// The idle source is armed once; it reports idle and input again by itself.
-// It is armed anew only when an idle period must count from now: after an
-// inhibitor ends, after simulated activity, after a lock or sleep.
+// The idle source reports idle and input again by itself; what it says is
+// the truth about input. A hold-off only delays a start.
 #include "session/watcher.h"
 
 void Watcher::Start() { host_->ArmIdle(idleSeconds_); }
 
 bool Watcher::MayStart() {
-  if (!idle_ || showing_ || needInput_ || sleeping_) return false;
+  if (!idle_ || showing_ || needInput_ || sleeping_ || heldOff_) return false;
   if (!inhibitors_.Empty()) return false;
   // Asked now: a locker may have locked without our hearing of it.
   if (lockedHint_ || host_->SessionLocked()) {
@@ -38,9 +37,14 @@ void Watcher::Begin() {
 
 // A fresh idle period is a fresh start: the show may come at its end.
 void Watcher::Rearm() {
-  idle_ = false;
   needInput_ = false;
-  host_->ArmIdle(idleSeconds_);
+  heldOff_ = true;
+  host_->HoldOff(idleSeconds_);
+}
+
+void Watcher::OnHoldOffEnded() {
+  heldOff_ = false;
+  TryStart();
 }
 
 void Watcher::OnIdle() {

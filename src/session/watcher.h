@@ -2,6 +2,9 @@
 // no inhibitor is held and nothing locks the session, start one show; after
 // a show, wait for input and a whole new idle period before the next, so a
 // show that crashes or finds another running is never restarted in a loop.
+// The idle source is armed once, at the start; an idle period that must
+// count from an event (an inhibitor's end, an unlock, a wake-up) is a
+// hold-off of the same length beside it.
 #pragma once
 
 #include <functional>
@@ -20,6 +23,7 @@ class Watcher : public SessionListener {
   void OnIdle() override;
   void OnResumed() override;
   void OnShowEnded(const ShowExit& exit) override;
+  void OnHoldOffEnded() override;
   void OnSessionGone(const std::string& why) override;
   void OnTerminate() override;
   void OnLockedHint(bool locked) override;
@@ -50,6 +54,7 @@ class Watcher : public SessionListener {
   bool idle_ = false;
   bool showing_ = false;
   bool needInput_ = false;  // a show ended while the user stayed away
+  bool heldOff_ = false;    // an idle period counting from an event runs
   bool lockedHint_ = false;
   bool sleeping_ = false;
   uint64_t idleSince_ = 0;

@@ -13,6 +13,7 @@ namespace {
 class FakeHost : public WatchHost {
  public:
   void ArmIdle(uint32_t seconds) override { arms.push_back(seconds); }
+  void HoldOff(uint32_t seconds) override { holdOffs.push_back(seconds); }
   bool StartShow() override {
     ++starts;
     return startWorks;
@@ -26,7 +27,7 @@ class FakeHost : public WatchHost {
   void Log(const std::string& line) override { logs.push_back(line); }
   void Quit(int status) override { quit = status; }
 
-  std::vector<uint32_t> arms;
+  std::vector<uint32_t> arms, holdOffs;
   int starts = 0, stops = 0, quit = -1;
   bool startWorks = true, locked = false, blocked = false;
   uint64_t now = 1000;
@@ -124,11 +125,14 @@ TEST_F(WatcherTest, InhibitorHoldsTheShowOffAndItsEndCountsTheIdleTimeAnew) {
   watcher.OnIdle();
   EXPECT_EQ(host.starts, 0);
   EXPECT_FALSE(watcher.OnUnInhibit(":1.6", cookie)) << "only its holder gives it back";
-  EXPECT_EQ(host.arms.size(), 1u);
+  EXPECT_TRUE(host.holdOffs.empty());
   EXPECT_TRUE(watcher.OnUnInhibit(":1.5", cookie));
-  EXPECT_EQ(host.arms, (std::vector<uint32_t>{300, 300}));
+  EXPECT_EQ(host.holdOffs, std::vector<uint32_t>{300});
+  EXPECT_EQ(host.arms.size(), 1u) << "no new idle notification";
   EXPECT_EQ(host.starts, 0) << "not at once: a whole idle time after the inhibitor";
   watcher.OnIdle();
+  EXPECT_EQ(host.starts, 0) << "the compositor's idle does not cut the hold-off short";
+  watcher.OnHoldOffEnded();
   EXPECT_EQ(host.starts, 1);
 }
 
@@ -138,10 +142,10 @@ TEST_F(WatcherTest, HolderLeavingTheBusEndsItsInhibitors) {
   watcher.OnInhibit(":1.7", "vlc", "c");
   watcher.OnIdle();
   watcher.OnSenderLeft(":1.5");
-  EXPECT_EQ(host.arms.size(), 1u) << ":1.7 still holds one";
+  EXPECT_TRUE(host.holdOffs.empty()) << ":1.7 still holds one";
   watcher.OnSenderLeft(":1.7");
-  EXPECT_EQ(host.arms.size(), 2u);
-  watcher.OnIdle();
+  EXPECT_EQ(host.holdOffs.size(), 1u);
+  watcher.OnHoldOffEnded();
   EXPECT_EQ(host.starts, 1);
 }
 
@@ -162,8 +166,8 @@ TEST_F(WatcherTest, LockedHintEndsTheShowAndUnlockCountsAnew) {
   watcher.OnIdle();
   EXPECT_EQ(host.starts, 1) << "no show while the hint says locked";
   watcher.OnLockedHint(false);
-  EXPECT_EQ(host.arms.size(), 2u);
-  watcher.OnIdle();
+  EXPECT_EQ(host.holdOffs.size(), 1u);
+  watcher.OnHoldOffEnded();
   EXPECT_EQ(host.starts, 2);
 }
 
@@ -171,9 +175,9 @@ TEST_F(WatcherTest, LogindIdleInhibitorHoldsTheShowOffAndIsAskedAgainLater) {
   host.blocked = true;
   watcher.OnIdle();
   EXPECT_EQ(host.starts, 0);
-  EXPECT_EQ(host.arms.size(), 2u) << "asked again after another idle time";
+  EXPECT_EQ(host.holdOffs.size(), 1u) << "asked again after another idle time";
   host.blocked = false;
-  watcher.OnIdle();
+  watcher.OnHoldOffEnded();
   EXPECT_EQ(host.starts, 1);
 }
 
@@ -185,8 +189,8 @@ TEST_F(WatcherTest, SleepEndsTheShowAndWakingCountsAnew) {
   watcher.OnIdle();
   EXPECT_EQ(host.starts, 1) << "no show again before the machine wakes";
   watcher.OnPrepareForSleep(false);
-  EXPECT_EQ(host.arms.size(), 2u) << "the idle time counts from the wake-up";
-  watcher.OnIdle();
+  EXPECT_EQ(host.holdOffs.size(), 1u) << "the idle time counts from the wake-up";
+  watcher.OnHoldOffEnded();
   EXPECT_EQ(host.starts, 2);
 }
 
@@ -197,7 +201,7 @@ TEST_F(WatcherTest, SetActiveAndSimulatedActivity) {
   EXPECT_EQ(host.starts, 1) << "one show at a time";
   watcher.OnSimulateUserActivity();
   EXPECT_EQ(host.stops, 1);
-  EXPECT_EQ(host.arms.size(), 2u);
+  EXPECT_EQ(host.holdOffs.size(), 1u);
 }
 
 TEST_F(WatcherTest, LockRequestsReachTheHook) {

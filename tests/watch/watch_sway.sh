@@ -9,7 +9,8 @@
 #     2. an org.freedesktop.ScreenSaver inhibit held by another process
 #        keeps it off; it comes after UnInhibit, and after the holder exits;
 #     3. a surface holding zwp_idle_inhibitor_v1 keeps it off; it comes
-#        after the surface goes;
+#        after the surface goes, also after SimulateUserActivity during
+#        the inhibitor;
 #     4. a second watcher and a second show say so and exit 0;
 #     5. wrong idle times, no session, an unreachable compositor: one line
 #        and status 2;
@@ -183,6 +184,14 @@ if [ "$COMPOSITOR" = sway-1.8.1 ]; then
   close_client player
   until_true 100 show_on || fail "idle inhibitor: no show after the surface went"
   close_client control
+  end_show "idle inhibitor"
+  # SimulateUserActivity while a surface holds the inhibitor: the idle time
+  # counts anew, and the show still comes once the surface goes.
+  start_client player inhibit
+  in_session gdbus call --session --dest org.freedesktop.ScreenSaver --object-path /ScreenSaver \
+    --method org.freedesktop.ScreenSaver.SimulateUserActivity >/dev/null || fail "SimulateUserActivity failed"
+  close_client player
+  until_true 100 show_on || fail "simulated activity: no show after the surface went"
 
   # 4. One of each per session.
   in_session "$PIVORA" --watch --idle-seconds=1 >"$WORK/second-watch.log" 2>&1

@@ -19,6 +19,7 @@ class SessionListener {
   virtual void OnIdle() = 0;
   virtual void OnResumed() = 0;
   virtual void OnShowEnded(const ShowExit& exit) = 0;
+  virtual void OnHoldOffEnded() = 0;  // the time HoldOff asked for has passed
   // The compositor, display or bus the idle source needs went away.
   virtual void OnSessionGone(const std::string& why) = 0;
   virtual void OnTerminate() = 0;  // an ending signal
@@ -44,6 +45,11 @@ class WatchHost {
   virtual ~WatchHost() = default;
   // Idle after this many seconds without input, counted from now.
   virtual void ArmIdle(uint32_t seconds) = 0;
+  // OnHoldOffEnded after this many seconds (replacing one pending): an idle
+  // period that counts from now, without a new idle notification (on sway
+  // 1.8.1 one made while an application inhibited idle never fired in our
+  // tries, unless another notification was destroyed after it).
+  virtual void HoldOff(uint32_t seconds) = 0;
   virtual bool StartShow() = 0;  // false: it could not be started (logged)
   virtual void StopShow() = 0;   // asks the running show to end
   virtual void SetIdleHint(bool idle) = 0;

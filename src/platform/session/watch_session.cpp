@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,12 +33,13 @@ WatchSession::~WatchSession() {
   CloseBus(sessionBus_);
   CloseBus(systemBus_);
   if (signalFd_ >= 0) close(signalFd_);
+  if (timerFd_ >= 0) close(timerFd_);
 }
 
 bool WatchSession::Open(SessionListener* listener, std::string* why) {
   listener_ = listener;
-  if (!WatchSignals()) {
-    *why = "cannot watch the ending signals";
+  if (!WatchSignals() || !WatchHoldOff()) {
+    *why = "cannot watch the ending signals or make a timer";
     return false;
   }
   // The idle source first: a session without one gets one line, not the
@@ -63,6 +65,26 @@ bool WatchSession::WatchSignals() {
   };
   polls_.Add(std::move(source));
   return true;
+}
+
+bool WatchSession::WatchHoldOff() {
+  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (timerFd_ < 0) return false;
+  PollSet::Source source;
+  source.fd = timerFd_;
+  source.ready = [this](short) {
+    uint64_t expirations = 0;
+    if (read(timerFd_, &expirations, sizeof expirations) == sizeof expirations) listener_->OnHoldOffEnded();
+  };
+  polls_.Add(std::move(source));
+  return true;
+}
+
+void WatchSession::HoldOff(uint32_t seconds) {
+  itimerspec when{};
+  when.it_value.tv_sec = seconds;
+  if (seconds == 0) when.it_value.tv_nsec = 1;  // at once, not never
+  timerfd_settime(timerFd_, 0, &when, nullptr);
 }
 
 void WatchSession::OpenBuses() {

@@ -28,6 +28,7 @@ class WatchSession : public WatchHost {
   int Run();
 
   void ArmIdle(uint32_t seconds) override;
+  void HoldOff(uint32_t seconds) override;
   bool StartShow() override;
   void StopShow() override;
   void SetIdleHint(bool idle) override { logind_.SetIdleHint(idle); }
@@ -42,6 +43,7 @@ class WatchSession : public WatchHost {
   bool OpenIdleSource(std::string* why);
   void OpenBuses();
   bool WatchSignals();
+  bool WatchHoldOff();
 
   std::string showProgram_;
   std::vector<std::string> showArguments_;
@@ -54,6 +56,7 @@ class WatchSession : public WatchHost {
   std::unique_ptr<ScreenSaverService> service_;
   LogindClient logind_;
   int signalFd_ = -1;
+  int timerFd_ = -1;
   bool saverHost_ = false;
   bool quit_ = false;
   int status_ = 0;
