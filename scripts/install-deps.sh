@@ -7,6 +7,9 @@
 # Debian package that ships it. The build packages of the test compositor
 # (../shared/compositors/build-sway.sh: sway 1.8.1 with the lock and idle
 # protocols) and swaylock and swaybg serve the lock and idle tests.
+# libsystemd-dev gives the idle watcher its session and system bus (sd-bus);
+# libxss-dev its X11 idle time; libpam-wrapper lets the watcher's test unlock
+# swaylock with a password of its own.
 set -euo pipefail
 
 PACKAGES=(
@@ -27,6 +30,7 @@ PACKAGES=(
   meson libdrm-dev libpixman-1-dev libinput-dev libudev-dev libseat-dev libgbm-dev
   libegl-dev libgles-dev hwdata libjson-c-dev libpcre2-dev libcairo2-dev libpango1.0-dev
   swaylock swaybg
+  libsystemd-dev libxss-dev libpam-wrapper
 )
 
 missing=()

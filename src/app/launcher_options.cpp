@@ -49,6 +49,9 @@ const char kLauncherUsage[] =
     "  --webp, --no-webp           WebP pictures shown or not\n"
     "  --jxl, --no-jxl             JPEG XL pictures shown or not\n"
     "  --color-profiles, --no-color-profiles  embedded colour profiles converted or not\n"
+    "  --watch                     stay resident: start the show on every output\n"
+    "                              after StartAfterMinutes without input\n"
+    "  --idle-seconds=N            --watch: the idle time in seconds, this run only\n"
     "  -v, --version               the program's version\n"
     "  -h, -help, --help           this text\n";
 
@@ -191,6 +194,12 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->settings.emplace_back("Exclude", value);
     return true;
   }
+  if (name == "--idle-seconds") {
+    // Checked by the watcher, whose message names the setting's limits.
+    options->idleSecondsGiven = true;
+    options->idleSeconds = value;
+    return true;
+  }
   if (name == "--root-directory") {
     // The value passes through the settings' 80-byte buffers.
     if (value.empty() || value.size() > 79) return false;
@@ -204,7 +213,8 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
 // single-dash "-window-id" too, as saver hosts write it.
 constexpr const char* kValueOptions[] = {"--backend",     "--depth",       "--size",     "--frames",
                                          "--quit-after",  "--free-memory", "--delay",    "--root-directory",
-                                         "--window-id",   "-window-id",    "--fade-clock",  "--exclude"};
+                                         "--window-id",   "-window-id",    "--fade-clock",  "--exclude",
+                                         "--idle-seconds"};
 
 const char* ValueOptionOf(const std::string& name) {
   for (const char* option : kValueOptions)
@@ -275,6 +285,11 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
   int i = 1;
   for (; i < argc; ++i) {
     const std::string arg = argv[i];
+    const int first = i;
+    if (arg == "--watch") {
+      options->watch = true;
+      continue;
+    }
     if (arg == "--help" || arg == "-help" || arg == "-h") {
       options->help = true;
     } else if (arg == "--version" || arg == "-v") {
@@ -298,6 +313,9 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
     } else {
       break;  // the program's own command line
     }
+    // The watcher's shows get the options given to it, but its own.
+    if (arg.rfind("--idle-seconds", 0) != 0)
+      for (int k = first; k <= i; ++k) options->passOn.emplace_back(argv[k]);
   }
   options->commandLine.clear();
   for (; i < argc; ++i) {

@@ -25,6 +25,12 @@ struct LauncherOptions {
   bool version = false;
   // x11: the window to draw into; 0 means the root window.
   unsigned long x11Window = 0;
+  // --watch: the resident idle watcher; --idle-seconds as given.
+  bool watch = false;
+  bool idleSecondsGiven = false;
+  std::string idleSeconds;
+  // The launcher options as given, but the watcher's own: its shows get them.
+  std::vector<std::string> passOn;
   // Settings for this run only, as INI key and value; the file keeps its own.
   std::vector<std::pair<std::string, std::string>> settings;
   std::string commandLine;

@@ -13,7 +13,10 @@
 #include "platform/backends/host_signals.h"
 #include "platform/backends/monitors.h"
 #include "platform/backends/wayland/outputs.h"
+#include "platform/session/instance_lock.h"
+#include "platform/session/own_program.h"
 #include "platform/system.h"
+#include "session/watch_main.h"
 #include "settings/run_settings.h"
 #include "shell/saver_shell.h"
 #include "show/list/show_place.h"
@@ -85,6 +88,42 @@ bool CoversMonitors() {
   return options.backend == BackendKind::Sdl || (options.backend == BackendKind::X11 && options.x11Window == 0);
 }
 
+// The watcher: its shows get the launcher options given to it. It runs as
+// pivora-watch where that is installed beside us (a smaller process for the
+// whole session), else in this process.
+int Watch() {
+  if (!options.commandLine.empty()) {
+    std::fprintf(stderr, "pivora: --watch takes no command line, not \"%s\"\n", options.commandLine.c_str());
+    return 2;
+  }
+  const std::string self = OwnProgramPath();
+  if (const std::string program = WatchProgramPath(); !program.empty()) {
+    // argv[0] is ours, so the process still reads as "pivora --watch".
+    std::vector<std::string> arguments = {self, "--watch", options.idleSecondsGiven ? options.idleSeconds : "-"};
+    arguments.insert(arguments.end(), options.passOn.begin(), options.passOn.end());
+    arguments.push_back("/s");
+    ExecProgram(program, arguments);
+  }
+  WatchOptions watch;
+  watch.idleSecondsGiven = options.idleSecondsGiven;
+  watch.idleSeconds = options.idleSeconds;
+  watch.showArguments = options.passOn;
+  watch.showArguments.push_back("/s");
+  return RunWatch(watch);
+}
+
+// One show on the desktop per session: a second one (by hand, by an idle
+// daemon or by the watcher) leaves the first alone. Saver hosts run one per
+// window of theirs, and the headless host has no session.
+bool AnotherShowRuns() {
+  if (RunModeFromCommandLine(options.commandLine.c_str()) != RunMode::Show) return false;
+  if (options.backend != BackendKind::Wayland && options.backend != BackendKind::Sdl) return false;
+  std::string path;
+  if (TakeInstanceLock("show", &path) != InstanceLockResult::Busy) return false;
+  std::fprintf(stderr, "pivora: a show already runs in this session (%s)\n", path.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +140,7 @@ int main(int argc, char** argv) {
     std::printf("pivora %s\n", kProgramVersion);
     return 0;
   }
+  if (options.watch) return Watch();
   // Without a display only the headless backend can run; anything else
   // would wait for ever on a screen nobody sees.
   if (!options.displayFound && !(options.backendGiven && options.backend == BackendKind::Headless)) {
@@ -113,6 +153,7 @@ int main(int argc, char** argv) {
   for (const auto& [key, value] : options.settings) SetRunSetting(key, value);
   if (options.backend == BackendKind::X11 && options.commandLine.empty()) options.commandLine = "/s";
   CheckWaylandChoice();
+  if (AnotherShowRuns()) return 0;
   if (options.backend == BackendKind::Wayland &&
       RunModeFromCommandLine(options.commandLine.c_str()) == RunMode::Show)
     return RunOnEachOutput(&RunOnOutput);

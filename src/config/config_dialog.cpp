@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/session/autostart.h"
 #include "settings/password.h"
 #include "settings/profile_store.h"
 #include "settings/settings.h"
@@ -58,6 +59,7 @@ const NumberField kNumberFields[] = {
     {IDC_TRANSITION, "Transition", kTransitionNone, kTransitionNone, kTransitionKenBurns, true},
     {IDC_TRANSITIONTIME, "TransitionTime", kDefaultTransitionTime, 0, 5000, false},
     {IDC_CAPTION, "Caption", kCaptionNone, kCaptionNone, kCaptionAll, true},
+    {IDC_STARTAFTER, "StartAfterMinutes", kDefaultStartAfterMinutes, 0, 1440, false},
 };
 
 // A stored password is replaced only when the field no longer holds the
@@ -135,6 +137,7 @@ void ConfigDialog::SetupWindow() {
   ProfileStore::ReadString("RootDirectory", "C:\\", text, IniFile);
   SetDlgItemText(HWindow, IDC_ROOTDIRECTORY, text);
   if (!LoadStoredPassword().empty()) SetDlgItemText(HWindow, IDC_PASSWORD, kPasswordPlaceholder);
+  SendDlgItemMessage(HWindow, IDC_STARTAUTOMATICALLY, BM_SETCHECK, WatcherStartsAutomatically() ? 1 : 0, 0);
 }
 
 void ConfigDialog::Ok() {
@@ -158,6 +161,13 @@ void ConfigDialog::Ok() {
   if (!root.empty()) ProfileStore::WriteString("RootDirectory", root.c_str(), IniFile);
   GetDlgItemText(HWindow, IDC_PASSWORD, text, sizeof text);
   if (std::string(text) != kPasswordPlaceholder) StorePassword(TypedPassword(text).c_str());
+  // Touched only when changed: turning on asks systemd to start the watcher.
+  const bool automatic = SendDlgItemMessage(HWindow, IDC_STARTAUTOMATICALLY, BM_GETCHECK, 0, 0) != 0;
+  std::string why;
+  if (automatic != WatcherStartsAutomatically() && !SetWatcherStartsAutomatically(automatic, &why)) {
+    SetDlgItemText(HWindow, IDC_ROOTMESSAGE, why.substr(0, 79).c_str());
+    return;
+  }
   SendMessage(HWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 

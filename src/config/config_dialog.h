@@ -28,6 +28,8 @@ enum : int {
   IDC_ENABLEHEIF = 120,
   IDC_ENABLEWEBP = 121,
   IDC_ENABLEJXL = 122,
+  IDC_STARTAUTOMATICALLY = 123,  // the watcher at login: its unit and autostart entry
+  IDC_STARTAFTER = 124,
 };
 
 // The show reads RootDirectory through an 80-byte buffer.

@@ -120,6 +120,13 @@ void LoadSettings(const char* applicationName, Settings* settings) {
   RegisterFileTypes();
 }
 
+std::string ReadStartAfterMinutes(const char* applicationName) {
+  SettleIniFileName(applicationName);
+  char text[80];
+  ProfileStore::ReadString("StartAfterMinutes", std::to_string(kDefaultStartAfterMinutes).c_str(), text, IniFile);
+  return text;
+}
+
 // With no active window the record keeps the rectangle it holds.
 int SaveSettings(Settings* settings) {
   RECT rect;

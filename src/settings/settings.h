@@ -98,6 +98,11 @@ inline constexpr int32_t kDefaultDelayTime = 3;
 int32_t ClampDelayTime(long seconds);
 
 void LoadSettings(const char* applicationName, Settings* settings);
+// The text of StartAfterMinutes, the watcher's idle time ("5" when the key
+// is absent); the watcher checks it. Settles the INI file's name, as
+// LoadSettings does, without its import and registration.
+inline constexpr int16_t kDefaultStartAfterMinutes = 5;
+std::string ReadStartAfterMinutes(const char* applicationName);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
 // Reads the switches of the table, DelayTime (clamped) and Exclude; of

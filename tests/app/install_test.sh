@@ -28,11 +28,13 @@ for prefix in /usr /opt/pivora; do
   install_into "$dest" "$prefix"
   root=$dest$prefix
   [ -x "$root/bin/pivora" ] || fail "$prefix: no bin/pivora"
+  [ -x "$root/libexec/pivora/pivora-watch" ] || fail "$prefix: no libexec/pivora/pivora-watch"
   [ "$(readlink -f "$root/libexec/xscreensaver/pivora")" = "$(readlink -f "$root/bin/pivora")" ] ||
     fail "$prefix: libexec/xscreensaver/pivora does not lead to bin/pivora"
   for f in share/xscreensaver/config/pivora.xml share/applications/screensavers/pivora.desktop \
            share/man/man6/pivora.6 share/icons/hicolor/32x32/apps/pivora.png \
-           share/icons/hicolor/128x128/apps/pivora.png; do
+           share/icons/hicolor/128x128/apps/pivora.png lib/systemd/user/pivora.service \
+           etc/xdg/autostart/pivora-watch.desktop; do
     [ -s "$root/$f" ] || fail "$prefix: no $f"
   done
   # Nothing outside DESTDIR's prefix.
@@ -78,6 +80,23 @@ done
 entry=$root/share/applications/screensavers/pivora.desktop
 desktop-file-validate "$entry" || fail "pivora.desktop does not validate"
 grep -qx 'TryExec=pivora' "$entry" || fail "pivora.desktop: TryExec is not the program"
+
+# The idle watcher's autostart entry (off until turned on) and user unit.
+autostart=$root/etc/xdg/autostart/pivora-watch.desktop
+desktop-file-validate "$autostart" || fail "pivora-watch.desktop does not validate"
+grep -qx 'Exec=pivora --watch' "$autostart" || fail "pivora-watch.desktop does not start the watcher"
+grep -qx 'Hidden=true' "$autostart" || fail "pivora-watch.desktop is on for every user"
+unit=$root/lib/systemd/user/pivora.service
+grep -qE '^ExecStart=/.*/pivora --watch$' "$unit" || fail "pivora.service does not start the watcher"
+grep -qx 'PartOf=graphical-session.target' "$unit" || fail "pivora.service is not part of the graphical session"
+if command -v systemd-analyze >/dev/null; then
+  # The unit's ExecStart names where the build was configured to install;
+  # checked as the system manager reads it (the user manager's check needs a
+  # user session).
+  sed "s|^ExecStart=[^ ]*|ExecStart=$PIVORA|" "$unit" >"$WORK/pivora.service"
+  out=$(systemd-analyze verify --man=no "$WORK/pivora.service" 2>&1) || fail "systemd-analyze: $out"
+  [ -z "$out" ] || fail "systemd-analyze: $out"
+fi
 
 # The manual page: no warnings from groff or man, the version of the program.
 page6=$root/share/man/man6/pivora.6

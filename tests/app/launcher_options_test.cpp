@@ -223,3 +223,27 @@ TEST(LauncherOptionsWayland, BackendGivenAndLayerShell) {
   EXPECT_FALSE(chosen.backendGiven);
   EXPECT_FALSE(chosen.noLayerShell);
 }
+
+// The watcher's own options stay with it; its shows get the rest.
+TEST(LauncherOptionsWatch, WatchOptionsAndWhatTheShowsGet) {
+  const char* argv[] = {"pivora", "--watch", "--idle-seconds", "3", "--no-layer-shell", "--delay", "5",
+                        "--idle-seconds=4", "--random"};
+  LauncherOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseLauncherOptions(9, argv, waylandSession, &options, &error)) << error;
+  EXPECT_TRUE(options.watch);
+  EXPECT_TRUE(options.idleSecondsGiven);
+  EXPECT_EQ(options.idleSeconds, "4") << "the last one given";
+  EXPECT_EQ(options.passOn, (std::vector<std::string>{"--no-layer-shell", "--delay", "5", "--random"}));
+  EXPECT_EQ(options.commandLine, "");
+  // The value is checked by the watcher, which names its limits.
+  const char* bad[] = {"pivora", "--watch", "--idle-seconds=abc"};
+  LauncherOptions other;
+  ASSERT_TRUE(ParseLauncherOptions(3, bad, waylandSession, &other, &error));
+  EXPECT_EQ(other.idleSeconds, "abc");
+  const char* missing[] = {"pivora", "--watch", "--idle-seconds"};
+  LauncherOptions third;
+  EXPECT_FALSE(ParseLauncherOptions(3, missing, waylandSession, &third, &error));
+  EXPECT_NE(error.find("--idle-seconds"), std::string::npos) << error;
+}
+

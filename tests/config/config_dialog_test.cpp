@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "config/config_dialog.h"
@@ -475,7 +477,8 @@ TEST_F(ConfigDialogBrowseTest, FolderTooLongToKeepIsShownWholeAndRefusedByOk) {
 const int kTabOrder[] = {IDC_ROOTDIRECTORY, IDC_DELAYTIME,  IDC_ENABLEJPG,  IDC_ENABLEBMP,      IDC_ENABLEGIF,
                          IDC_ENABLERND,     IDOK,           IDC_PASSWORD,   IDC_ENABLEPNG,      IDC_ENABLEHEIF,
                          IDC_ENABLEWEBP,    IDC_ENABLEJXL,  IDC_AUTOORIENT, IDC_FULLRESOLUTION, IDC_BROWSE,
-                         IDCANCEL,          IDC_TRANSITION, IDC_TRANSITIONTIME, IDC_CAPTION,    IDC_BACKGROUND};
+                         IDCANCEL,          IDC_TRANSITION, IDC_TRANSITIONTIME, IDC_CAPTION,    IDC_BACKGROUND,
+                         IDC_STARTAUTOMATICALLY, IDC_STARTAFTER};
 
 TEST_F(ConfigDialogTest, TabVisitsTheControlsInTemplateOrderBothWays) {
   Open();
@@ -592,3 +595,36 @@ TEST_F(ConfigDialogTest, ClosingTheMainDialogEndsTheProgram) {
 }
 
 }  // namespace
+
+// "Start automatically" writes the user's autostart entry for the watcher and
+// takes it away again; the idle time is stored as typed, within its range.
+// systemctl is kept out of reach, so the test never touches a real session.
+TEST_F(ConfigDialogTest, StartAutomaticallyWritesAndRemovesTheAutostartEntry) {
+  const std::string config = home_ + "/config";
+  const std::string entry = config + "/autostart/pivora-watch.desktop";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (home_ + "/no-programs").c_str(), 1);
+  Open();
+  EXPECT_EQ(Check(IDC_STARTAUTOMATICALLY), 0);
+  EXPECT_EQ(Field(IDC_STARTAFTER), "5");
+  controls_->Click(IDC_STARTAUTOMATICALLY);
+  Replace(IDC_STARTAFTER, "12");
+  Ok();
+  EXPECT_EQ(Read("StartAfterMinutes"), "12");
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  std::ifstream in(entry);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" --watch\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nHidden=false\n"), std::string::npos) << text;
+  Open();
+  EXPECT_EQ(Check(IDC_STARTAUTOMATICALLY), 1);
+  controls_->Click(IDC_STARTAUTOMATICALLY);
+  Replace(IDC_STARTAFTER, "5000");
+  Ok();
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_EQ(Read("StartAfterMinutes"), "1440");
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+}
+

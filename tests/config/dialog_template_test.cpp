@@ -60,6 +60,9 @@ const ExpectedControl kExpected[] = {
      10, 0},
     {ControlKind::StaticText, -1, "Fades, captions and the fill show on 16- and 24-bit displays only.", 40, 238, 260,
      10, 0},
+    {ControlKind::AutoCheckBox, 123, "Start automatically", 40, 22, 90, 10, CF_TABSTOP},
+    {ControlKind::StaticText, -1, "after (min):", 134, 22, 44, 12, 0},
+    {ControlKind::Edit, 124, "", 180, 21, 24, 12, CF_BORDER | CF_TABSTOP},
 };
 
 TEST(ConfigureDialogTemplate, HeaderMatchesTheDesign) {

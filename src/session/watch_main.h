@@ -1,0 +1,19 @@
+// `pivora --watch`: the resident process that starts the show when the
+// session has been idle long enough, and waits again when it ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct WatchOptions {
+  bool idleSecondsGiven = false;  // else StartAfterMinutes
+  std::string idleSeconds;        // --idle-seconds as given
+  std::string showProgram;                  // the show's program (pivora)
+  std::vector<std::string> showArguments;  // after its path, "/s" last
+};
+
+// Answers the exit status: 0 when ended by a signal, when another watcher
+// runs, when the idle time is 0 (never) or a saver host (xscreensaver)
+// starts savers itself; 1 when the session went away;
+// 2 for a wrong idle time or a session without an idle source.
+int RunWatch(const WatchOptions& options);
