@@ -23,6 +23,7 @@
 #define namespace name_space
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -103,7 +104,7 @@ void Present() {
   }
   o->redraw = false;
   for (int y = 0; y < display.height; ++y) DisplayRowToXrgb(y, b->pixels + static_cast<size_t>(y) * display.width);
-  if (client.compositorVersion >= 3) wl_surface_set_buffer_scale(o->surface, o->scale);
+  SetSurfaceScale(client, *o, display.width, display.height);
   wl_surface_attach(o->surface, b->buffer, 0, 0);
   if (client.compositorVersion >= 4) wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
   else wl_surface_damage(o->surface, 0, 0, INT32_MAX, INT32_MAX);
@@ -114,10 +115,11 @@ void Present() {
 
 // ---- output and surface --------------------------------------------------------
 
-// The display's size in pixels for the surface's size and the output's scale.
+// The display's size in pixels for the surface's size on the output.
 void DisplaySize(const WaylandOutput& o, int* width, int* height) {
-  *width = o.surfaceWidth > 0 ? o.surfaceWidth * o.scale : o.width;
-  *height = o.surfaceHeight > 0 ? o.surfaceHeight * o.scale : o.height;
+  *width = o.width;
+  *height = o.height;
+  if (o.surfaceWidth > 0 && o.surfaceHeight > 0) SurfacePixels(client, o, width, height);
   if (*width <= 0 || *height <= 0) {
     *width = 1024;
     *height = 768;
@@ -207,6 +209,7 @@ void Settle() {
 
 void DestroySurface(WaylandOutput& o) {
   for (ShmBuffer& b : o.buffers) FreeBuffer(&b);
+  ForgetSurfaceScale(o);
   if (o.layerSurface) zwlr_layer_surface_v1_destroy(o.layerSurface);
   if (o.toplevel) xdg_toplevel_destroy(o.toplevel);
   if (o.xdgSurface) xdg_surface_destroy(o.xdgSurface);
@@ -226,6 +229,7 @@ void DestroySurface(WaylandOutput& o) {
 // configure, which tells its size. It maps with its first buffer.
 bool MakeSurface(WaylandOutput& o) {
   o.surface = wl_compositor_create_surface(client.compositor);
+  WatchSurfaceScale(client, o);
   if (client.layerShell && !client.options.xdgShell) {
     o.layerSurface = zwlr_layer_shell_v1_get_layer_surface(client.layerShell, o.surface, o.output,
                                                            ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "pivora");
@@ -264,6 +268,7 @@ void OnGlobal(void*, wl_registry* reg, uint32_t name, const char* interface, uin
   const auto bind = [&](const wl_interface* type, uint32_t most) {
     return wl_registry_bind(reg, name, type, version < most ? version : most);
   };
+  if (BindScaleGlobal(client, interface, name, version)) return;
   if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
     client.compositorVersion = version < 4 ? version : 4;
     client.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
@@ -276,6 +281,9 @@ void OnGlobal(void*, wl_registry* reg, uint32_t name, const char* interface, uin
     xdg_wm_base_add_listener(client.wmBase, &wmBaseListener, nullptr);
   } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
     client.layerShell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 4));
+  } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+    client.outputManager = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+    for (auto& o : client.outputs) WatchXdgOutput(client, o.get());
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
     // Ours, or the first one when no output was named.
     if (Mine() || (client.options.waylandOutput != 0 && name != client.options.waylandOutput)) return;
@@ -295,6 +303,8 @@ void Disconnect() {
   if (client.layerShell) zwlr_layer_shell_v1_destroy(client.layerShell);
   if (client.wmBase) xdg_wm_base_destroy(client.wmBase);
   for (auto& o : client.outputs) ReleaseOutput(*o);
+  if (client.outputManager) zxdg_output_manager_v1_destroy(client.outputManager);
+  ReleaseScaleGlobals(client);
   if (client.shm) wl_shm_destroy(client.shm);
   if (client.compositor) wl_compositor_destroy(client.compositor);
   if (client.registry) wl_registry_destroy(client.registry);

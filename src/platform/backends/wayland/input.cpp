@@ -16,8 +16,9 @@ namespace {
 WaylandClient& ClientOf(void* data) { return *static_cast<WaylandClient*>(data); }
 
 POINT Pixels(const WaylandClient& client, wl_fixed_t x, wl_fixed_t y) {
-  const int scale = client.outputs.empty() ? 1 : client.outputs.front()->scale;
-  return POINT{wl_fixed_to_int(x) * scale, wl_fixed_to_int(y) * scale};
+  if (client.outputs.empty()) return POINT{wl_fixed_to_int(x), wl_fixed_to_int(y)};
+  const WaylandOutput& o = *client.outputs.front();
+  return POINT{static_cast<LONG>(wl_fixed_to_double(x) * o.pixelsX), static_cast<LONG>(wl_fixed_to_double(y) * o.pixelsY)};
 }
 
 void PlaceAt(WaylandSeat& seat, POINT at) {

@@ -70,7 +70,13 @@ void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
   o->x = x;
   o->y = y;
 }
-void OnLogicalSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto* o = static_cast<WaylandOutput*>(data);
+  if (width == o->logicalWidth && height == o->logicalHeight) return;
+  o->logicalWidth = width;
+  o->logicalHeight = height;
+  o->rescaled = true;
+}
 void OnXdgDone(void*, zxdg_output_v1*) {}
 void OnXdgName(void*, zxdg_output_v1*, const char*) {}
 void OnXdgDescription(void*, zxdg_output_v1*, const char*) {}
@@ -79,6 +85,7 @@ const zxdg_output_v1_listener xdgOutputListener = {&OnLogicalPosition, &OnLogica
 
 void OnGlobal(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version) {
   auto& client = *static_cast<WaylandClient*>(data);
+  if (BindScaleGlobal(client, interface, name, version)) return;
   if (std::strcmp(interface, wl_output_interface.name) == 0) {
     BindOutput(client, name, version);
   } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
@@ -156,6 +163,7 @@ void Release(WaylandClient& client) {
   client.outputs.clear();
   if (client.outputManager) zxdg_output_manager_v1_destroy(client.outputManager);
   client.outputManager = nullptr;
+  ReleaseScaleGlobals(client);
   wl_registry_destroy(client.registry);
   wl_display_disconnect(client.display);
   close(selfPipe[0]);
@@ -261,6 +269,11 @@ int RunOnEachOutput(int (*run)(uint32_t output, const std::string& slot)) {
     Release(client);
     return 1;
   }
+  // Once for all the shows: they draw at the whole scale there.
+  const char* missing = connected ? MissingScaleProtocol(client) : nullptr;
+  if (missing)
+    std::fprintf(stderr, "pivora: the Wayland compositor offers no %s: on an output of a fractional scale the "
+                 "picture is drawn at the next whole scale and scaled down by the compositor\n", missing);
   int result = 0;
   bool started = false;
   while (connected && !endSignal) {
