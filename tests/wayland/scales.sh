@@ -12,20 +12,12 @@ set -u
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 PIVORA=$(readlink -f "$1")
 POINTER=$(readlink -f "$2")
-KIND=${3:-debian}
+SWAY_KIND=${3:-debian}
 TOOLS=(swaymsg grim convert od)
 [ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
 for tool in "${TOOLS[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-SWAY_BIN=sway
-if [ "$KIND" = built ]; then
-  BUILDER=${PIVORA_SWAY_BUILDER:-/work/shared/compositors/build-sway.sh}
-  [ -x "$BUILDER" ] || { echo "SKIP: no sway 1.8 builder at $BUILDER"; exit 77; }
-  SWAY_BIN=$("$BUILDER") || { echo "SKIP: sway 1.8 could not be built"; exit 77; }
-fi
-command -v "$SWAY_BIN" >/dev/null || { echo "SKIP: $SWAY_BIN is not installed"; exit 77; }
-
 PROGRAMS=("$PIVORA" "$POINTER")
 # shellcheck source=session.sh
 . "$(dirname "$0")/session.sh"
@@ -41,8 +33,8 @@ columns_exact() {
   SEEN="$(convert "$WORK/home/shot.png" -format %wx%h info:)"
   [ "$SEEN" = "$SIZE" ] || return 1
   local wrong
-  wrong=$(convert "$WORK/home/shot.png" -crop 1920x1+0+540 -colorspace gray -depth 8 gray:- | od -An -v -tu1 |
-    tr -s ' ' '\n' | awk 'NF { c = n++ % 2; if ((c == 0 && $1 > 16) || (c == 1 && $1 < 239)) { print n - 1 ": " $1; exit } }')
+  wrong=$(convert "$WORK/home/shot.png" -crop 1920x1+0+540 -colorspace gray -depth 8 gray:- |
+    od -An -v -tu1 | tr -s ' ' '\n' | awk 'NF { c = n++ % 2; if ((c == 0 && $1 > 16) || (c == 1 && $1 < 239)) { print n - 1 ": " $1; exit } }')
   [ -z "$wrong" ] && return 0
   SEEN="$SEEN, column $wrong"
   return 1

@@ -2,8 +2,16 @@
 # the programs copied in (readable by an ordinary user, made here when run
 # as root, since sway refuses root), a headless sway in a runtime folder of
 # its own, and the helpers that run the show in it and look at its pixels.
-# Before sourcing: PROGRAMS (paths to copy into $WORK/bin) and, for another
-# sway than Debian's, SWAY_BIN.
+# Before sourcing: PROGRAMS (paths to copy into $WORK/bin) and SWAY_KIND: the
+# sway to run, Debian's ("debian", the default) or "built", the 1.8.1 that
+# the shared compositors' build-sway.sh prints (skip when it cannot be had).
+SWAY_BIN=sway
+if [ "${SWAY_KIND:-debian}" = built ]; then
+  BUILDER=${PIVORA_SWAY_BUILDER:-/work/shared/compositors/build-sway.sh}
+  [ -x "$BUILDER" ] || { echo "SKIP: no sway 1.8 builder at $BUILDER"; exit 77; }
+  SWAY_BIN=$("$BUILDER") || { echo "SKIP: sway 1.8 could not be built"; exit 77; }
+fi
+command -v "$SWAY_BIN" >/dev/null || { echo "SKIP: $SWAY_BIN is not installed"; exit 77; }
 WORK=$(mktemp -d /tmp/pivora-wayland-XXXXXX)
 chmod 755 "$WORK"
 USER_NAME=""
@@ -57,7 +65,7 @@ start_sway() {
   chmod 700 "$RUNTIME"
   [ -n "$USER_NAME" ] && chown "$USER_NAME" "$RUNTIME"
   "${AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$RUNTIME" "${backend[@]}" \
-    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "${SWAY_BIN:-sway}" -c "$WORK/sway.conf" >"$RUNTIME.log" 2>&1 &
+    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "$SWAY_BIN" -c "$WORK/sway.conf" >"$RUNTIME.log" 2>&1 &
   SWAY=$!
   WAYLAND="" SWAYSOCK=""
   for _ in $(seq 100); do

@@ -33,7 +33,7 @@ for tool in "${TOOLS[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
-PROGRAMS=("$PIVORA" "$POINTER" "$STORE_PASSWORD")
+PROGRAMS=("$PIVORA" "$POINTER" "$STORE_PASSWORD") SWAY_KIND=debian
 # shellcheck source=session.sh
 . "$(dirname "$0")/session.sh"
 STORE_PASSWORD=$WORK/bin/store_password

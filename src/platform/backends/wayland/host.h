@@ -89,6 +89,7 @@ struct WaylandSeat {
   bool cursorVisible = false;
   uint32_t enterSerial = 0;
   bool cursorDue = false;  // entered: the pointer's image is still to be set
+  std::vector<uint32_t> heldAtEnter;  // keys down when the keyboard's focus came
 };
 
 struct WaylandClient {

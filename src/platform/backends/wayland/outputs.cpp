@@ -106,13 +106,6 @@ void TellAll(const Outputs& outputs, int signal) {
     if (o->show > 0) kill(o->show, signal);
 }
 
-int Running(const Outputs& outputs) {
-  int count = 0;
-  for (auto& o : outputs)
-    if (o->show > 0) ++count;
-  return count;
-}
-
 WaylandOutput* OwnerOf(const Outputs& outputs, pid_t pid) {
   for (auto& o : outputs)
     if (o->show == pid) return o.get();
@@ -264,22 +257,18 @@ int RunOnEachOutput(int (*run)(uint32_t output, const std::string& slot)) {
   client.registry = wl_display_get_registry(display);
   wl_registry_add_listener(client.registry, &registryListener, &client);
   bool connected = wl_display_roundtrip(display) >= 0 && wl_display_roundtrip(display) >= 0;
-  if (connected && outputs.empty()) {
-    std::fprintf(stderr, "pivora: the Wayland compositor has no output\n");
-    Release(client);
-    return 1;
-  }
+  // A monitor powered off, a lid closed on a dock: the show waits for one.
+  if (connected && outputs.empty()) std::fprintf(stderr, "pivora: the Wayland compositor has no output yet\n");
   // Once for all the shows: they draw at the whole scale there.
   const char* missing = connected ? MissingScaleProtocol(client) : nullptr;
   if (missing)
     std::fprintf(stderr, "pivora: the Wayland compositor offers no %s: on an output of a fractional scale the "
                  "picture is drawn at the next whole scale and scaled down by the compositor\n", missing);
   int result = 0;
-  bool started = false;
+  // With every output gone the show waits for the next one; it ends only on
+  // input, a signal or the compositor's end.
   while (connected && !endSignal) {
     StartShows(client, run);
-    started = started || Running(outputs) > 0;
-    if (started && Running(outputs) == 0) break;  // every output went away
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid > 0) {

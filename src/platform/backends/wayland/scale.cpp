@@ -31,7 +31,8 @@ int Scaled(int units, double pixelsPerUnit) { return static_cast<int>(std::lroun
 
 bool BindScaleGlobal(WaylandClient& client, const char* interface, uint32_t name, uint32_t) {
   if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
-    client.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(client.registry, name, &wp_viewporter_interface, 1));
+    client.viewporter =
+        static_cast<wp_viewporter*>(wl_registry_bind(client.registry, name, &wp_viewporter_interface, 1));
     return true;
   }
   if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
