@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/backends/backends.h"
 #include "platform/backends/wayland/host.h"
@@ -324,8 +325,9 @@ bool Fail(const char* message) {
 bool Start(const HostOptions& startOptions) {
   client.options = startOptions;
   client.closePosted = false;
-  client.display = wl_display_connect(nullptr);
-  if (!client.display) return Fail("cannot connect to the Wayland compositor (WAYLAND_DISPLAY)");
+  std::string cause;
+  client.display = ConnectWayland(&cause);
+  if (!client.display) return Fail(("cannot connect to the Wayland compositor: " + cause).c_str());
   client.registry = wl_display_get_registry(client.display);
   wl_registry_add_listener(client.registry, &registryListener, nullptr);
   // The globals, then the events of those bound (the output's mode and scale).

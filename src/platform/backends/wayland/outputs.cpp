@@ -226,18 +226,12 @@ void ReleaseOutput(WaylandOutput& o) {
   o.output = nullptr;
 }
 
-bool WaylandDisplayOpens() {
-  wl_display* display = wl_display_connect(nullptr);
-  if (!display) return false;
-  wl_display_disconnect(display);
-  return true;
-}
-
 int RunOnEachOutput(int (*run)(uint32_t output, const std::string& slot)) {
   WaylandClient client;
-  client.display = wl_display_connect(nullptr);
+  std::string cause;
+  client.display = ConnectWayland(&cause);
   if (!client.display) {
-    std::fprintf(stderr, "pivora: cannot connect to the Wayland compositor (WAYLAND_DISPLAY)\n");
+    std::fprintf(stderr, "pivora: cannot connect to the Wayland compositor: %s\n", cause.c_str());
     return 1;
   }
   if (pipe2(selfPipe, O_CLOEXEC | O_NONBLOCK) != 0) {

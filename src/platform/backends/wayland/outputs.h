@@ -7,8 +7,13 @@
 #include <cstdint>
 #include <string>
 
-// True when WAYLAND_DISPLAY names a compositor that answers.
-bool WaylandDisplayOpens();
+struct wl_display;
+
+// The compositor's connection; null with the cause (the runtime folder, the
+// socket) in cause.
+wl_display* ConnectWayland(std::string* cause);
+// True when WAYLAND_DISPLAY names a compositor that answers; else the cause.
+bool WaylandDisplayOpens(std::string* cause);
 
 // A show whose output went away ends with this status; the others go on.
 constexpr int kOutputGoneStatus = 75;
