@@ -94,6 +94,12 @@ ShmBuffer* FreeBufferOf(WaylandOutput& o, int width, int height) {
   return nullptr;
 }
 
+void OnFrameDone(void* data, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  static_cast<WaylandOutput*>(data)->frame = nullptr;
+}
+const wl_callback_listener frameListener = {&OnFrameDone};
+
 void Present() {
   WaylandOutput* o = Mine();
   if (!o || !o->surface || !o->shown || !o->configured || client.lost) return;
@@ -109,6 +115,11 @@ void Present() {
   wl_surface_attach(o->surface, b->buffer, 0, 0);
   if (client.compositorVersion >= 4) wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
   else wl_surface_damage(o->surface, 0, 0, INT32_MAX, INT32_MAX);
+  // One callback stands for every commit until it is answered.
+  if (!o->frame) {
+    o->frame = wl_surface_frame(o->surface);
+    wl_callback_add_listener(o->frame, &frameListener, o);
+  }
   wl_surface_commit(o->surface);
   b->busy = true;
   if (wl_display_flush(client.display) < 0 && errno != EAGAIN) Lose();
@@ -211,6 +222,8 @@ void Settle() {
 void DestroySurface(WaylandOutput& o) {
   for (ShmBuffer& b : o.buffers) FreeBuffer(&b);
   ForgetSurfaceScale(o);
+  if (o.frame) wl_callback_destroy(o.frame);
+  o.frame = nullptr;
   if (o.layerSurface) zwlr_layer_surface_v1_destroy(o.layerSurface);
   if (o.toplevel) xdg_toplevel_destroy(o.toplevel);
   if (o.xdgSurface) xdg_surface_destroy(o.xdgSurface);
@@ -388,9 +401,13 @@ void PumpEvents() {
 }
 
 // Waits on the connection beside the wake-up pipe; the pump after it hands
-// out what was read.
+// out what was read. A show whose last frame is not presented waits for the
+// compositor alone: its timers stand still, so it neither decodes nor
+// draws until the frame comes (input and signals still end it).
 void WaitEvents(int timeoutMs, int wakeFd) {
   if (!client.display || client.lost) return;
+  const WaylandOutput* o = Mine();
+  if (o && o->frame) timeoutMs = -1;
   wl_display* d = client.display;
   if (wl_display_prepare_read(d) != 0) return;  // events are queued already
   if (wl_display_flush(d) < 0 && errno != EAGAIN) {

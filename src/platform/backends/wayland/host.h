@@ -72,6 +72,9 @@ struct WaylandOutput {
   bool closeAsked = false;  // the compositor asked the surface to close
   ShmBuffer buffers[2];
   bool redraw = false;  // both buffers were busy when a present came
+  // The frame callback of the last commit: while it is unanswered the show
+  // is not being presented (hidden under a lock, its output off) and waits.
+  wl_callback* frame = nullptr;
 };
 
 struct WaylandSeat {
