@@ -365,6 +365,10 @@ bool Start(const HostOptions& startOptions) {
     }
     return Fail("the Wayland compositor went away");
   }
+  // A fullscreen window inside GNOME's Activities overview would be a
+  // thumbnail there; each show asks, in its own process (the bus's thread
+  // stays out of the supervisor, which forks).
+  if (!client.layerShell) CloseShellOverview();
   int width = 0, height = 0;
   DisplaySize(*o, &width, &height);
   ConfigureDisplay(width, height, client.options.depth);

@@ -106,6 +106,7 @@ struct WaylandClient {
   zxdg_output_manager_v1* outputManager = nullptr;
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScales = nullptr;
+  bool layerShellOffered = false;  // the supervisor's: seen, not bound
   WaylandSeat seat;
   // The supervisor's: every output; a show's: its own alone.
   std::vector<std::unique_ptr<WaylandOutput>> outputs;
@@ -135,6 +136,9 @@ void SurfacePixels(const WaylandClient& client, const WaylandOutput& output, int
 void SetSurfaceScale(const WaylandClient& client, WaylandOutput& output, int width, int height);
 // What the compositor lacks for fractional scales to be drawn 1:1; null when nothing.
 const char* MissingScaleProtocol(const WaylandClient& client);
+
+// Closes GNOME Shell's Activities overview, where there is one.
+void CloseShellOverview();
 
 // Binds the seat's pointer and keyboard and turns their events into window
 // messages. Surface positions are multiplied by the output's pixels per

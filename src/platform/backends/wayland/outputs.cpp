@@ -88,6 +88,8 @@ void OnGlobal(void* data, wl_registry*, uint32_t name, const char* interface, ui
   if (BindScaleGlobal(client, interface, name, version)) return;
   if (std::strcmp(interface, wl_output_interface.name) == 0) {
     BindOutput(client, name, version);
+  } else if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0) {
+    client.layerShellOffered = true;
   } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
     client.outputManager = static_cast<zxdg_output_manager_v1*>(
         wl_registry_bind(client.registry, name, &zxdg_output_manager_v1_interface, version < 2 ? version : 2));
@@ -258,6 +260,10 @@ int RunOnEachOutput(int (*run)(uint32_t output, const std::string& slot)) {
   if (missing)
     std::fprintf(stderr, "pivora: the Wayland compositor offers no %s: on an output of a fractional scale the "
                  "picture is drawn at the next whole scale and scaled down by the compositor\n", missing);
+  // GNOME's way: once for all the shows.
+  if (connected && !client.layerShellOffered)
+    std::fprintf(stderr, "pivora: the Wayland compositor offers no layer shell (zwlr_layer_shell_v1): the show "
+                 "uses a fullscreen window on each output\n");
   int result = 0;
   // With every output gone the show waits for the next one; it ends only on
   // input, a signal or the compositor's end.
