@@ -8,17 +8,11 @@
 #      its show (under 1.8 its picture checked), and SIGTERM ends it all.
 # Exit 77 (skip) when a tool is missing.
 set -u
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 PIVORA=$(readlink -f "$1")
 POINTER=$(readlink -f "$2")
 SAMPLES=$(readlink -f "$3")
 SWAY_KIND=${4:-debian}
 TOOLS=(swaymsg grim wtype convert)
-[ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
-for tool in "${TOOLS[@]}"; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
 PROGRAMS=("$PIVORA" "$POINTER")
 # shellcheck source=session.sh
 . "$(dirname "$0")/session.sh"

@@ -9,15 +9,10 @@
 # pointer move ends the show, none left.
 # Exit 77 (skip) when a tool is missing.
 set -u
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 PIVORA=$(readlink -f "$1")
 POINTER=$(readlink -f "$2")
 SWAY_KIND=${3:-debian}
 TOOLS=(swaymsg grim convert od)
-[ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
-for tool in "${TOOLS[@]}"; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 PROGRAMS=("$PIVORA" "$POINTER")
 # shellcheck source=session.sh
 . "$(dirname "$0")/session.sh"

@@ -2,9 +2,15 @@
 # the programs copied in (readable by an ordinary user, made here when run
 # as root, since sway refuses root), a headless sway in a runtime folder of
 # its own, and the helpers that run the show in it and look at its pixels.
-# Before sourcing: PROGRAMS (paths to copy into $WORK/bin) and SWAY_KIND: the
-# sway to run, Debian's ("debian", the default) or "built", the 1.8.1 that
-# the shared compositors' build-sway.sh prints (skip when it cannot be had).
+# Before sourcing: TOOLS (the commands the test needs; a missing one skips
+# it), PROGRAMS (paths to copy into $WORK/bin) and SWAY_KIND: the sway to
+# run, Debian's ("debian", the default) or "built", the 1.8.1 that the
+# shared compositors' build-sway.sh prints (skip when it cannot be had).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+[ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
+for tool in "${TOOLS[@]}"; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
 SWAY_BIN=sway
 if [ "${SWAY_KIND:-debian}" = built ]; then
   BUILDER=${PIVORA_SWAY_BUILDER:-/work/shared/compositors/build-sway.sh}

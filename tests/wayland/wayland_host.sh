@@ -21,18 +21,12 @@
 # sway refuses to run as root: then an ordinary user is made for the run.
 # Exit 77 (skip) when a tool is missing.
 set -u
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 PIVORA=$(readlink -f "$1")
 POINTER=$(readlink -f "$2")
 STORE_PASSWORD=$(readlink -f "$3")
 SAMPLES=$(readlink -f "$4")
 KEEP_DIR=$(pwd)
 TOOLS=(sway swaymsg grim wtype convert)
-[ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
-for tool in "${TOOLS[@]}"; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
 PROGRAMS=("$PIVORA" "$POINTER" "$STORE_PASSWORD") SWAY_KIND=debian
 # shellcheck source=session.sh
 . "$(dirname "$0")/session.sh"
