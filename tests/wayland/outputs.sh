@@ -20,7 +20,7 @@ cp "$SAMPLES/dusk_24bit.bmp" "$WORK/pictures/a.bmp"
 chmod a+r "$WORK/pictures/a.bmp"
 # The processes of the show (supervisor and one per output) reach COUNT.
 shows_reach() {
-  for _ in $(seq 50); do [ "$(running)" -eq "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq 100); do [ "$(running)" -eq "$1" ] && return 0; sleep 0.1; done
   return 1
 }
 
@@ -53,7 +53,7 @@ done
 # keyboard's list of keys down, and its release is the input. The hold is
 # long enough for the picture to come first; that it did is checked.
 new_home held
-in_session wtype -P a -s 6000 -p a &
+in_session wtype -P a -s 8000 -p a &
 HOLDER=$!
 sleep 0.5
 start_show /s

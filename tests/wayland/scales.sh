@@ -5,8 +5,9 @@
 # alternating one-pixel black and white columns, made here, is shown on a
 # 1920x1080 output at scales 1.25, 1.5, 1.75 and 2: the screenshot of the
 # output is 1920x1080 (at 1.75 grim's own 1920x1079, as of the desktop) and
-# every pixel of its middle row is within 16 of its column's black or white; the place file is named in real pixels; a
-# pointer move ends the show, none left.
+# every pixel of its middle row is within 16 of its column's black or
+# white; the place file is named in real pixels; no protocol is said to be
+# missing; a pointer move ends the show, none left.
 # Exit 77 (skip) when a tool is missing.
 set -u
 PIVORA=$(readlink -f "$1")
@@ -63,6 +64,8 @@ for scale in 1.25 1.5 1.75 2; do
   none_left || fail "scale $scale: a Pivora is left after the move"
   [ -f "$PIVORA_HOME/Pivora-1920x1080+0+0.place" ] ||
     fail "scale $scale: no place file named in real pixels: $(ls "$PIVORA_HOME")"
+  # sway offers the viewporter, xdg-output and the layer shell: nothing to say.
+  grep "offers no" "$WORK/show.log" && fail "scale $scale: a protocol named missing"
 done
 
 if [ "$FAILED" -ne 0 ]; then
