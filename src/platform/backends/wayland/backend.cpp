@@ -131,7 +131,7 @@ void Present() {
 void DisplaySize(const WaylandOutput& o, int* width, int* height) {
   *width = o.width;
   *height = o.height;
-  if (o.surfaceWidth > 0 && o.surfaceHeight > 0) SurfacePixels(client, o, width, height);
+  if (o.surfaceWidth > 0 && o.surfaceHeight > 0) SurfacePixels(o, width, height);
   if (*width <= 0 || *height <= 0) {
     *width = 1024;
     *height = 768;

@@ -130,8 +130,10 @@ bool BindScaleGlobal(WaylandClient& client, const char* interface, uint32_t name
 void ReleaseScaleGlobals(WaylandClient& client);
 void WatchSurfaceScale(WaylandClient& client, WaylandOutput& output);
 void ForgetSurfaceScale(WaylandOutput& output);
-// The display's size in pixels for the surface's size (known) on the output.
-void SurfacePixels(const WaylandClient& client, const WaylandOutput& output, int* width, int* height);
+// The display's size in pixels for the surface's size (known) on the output,
+// through its viewport or (without) at the whole scale.
+void SurfacePixels(const WaylandOutput& output, int* width, int* height);
+void PixelsThrough(const WaylandOutput& output, bool viewport, int* width, int* height);
 // Before a buffer of the display's size is attached: how it maps onto the surface.
 void SetSurfaceScale(const WaylandClient& client, WaylandOutput& output, int width, int height);
 // What the compositor lacks for fractional scales to be drawn 1:1; null when nothing.

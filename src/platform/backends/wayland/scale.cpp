@@ -67,11 +67,15 @@ void ForgetSurfaceScale(WaylandOutput& o) {
   o.preferredScale = 0;
 }
 
-void SurfacePixels(const WaylandClient&, const WaylandOutput& o, int* width, int* height) {
+void SurfacePixels(const WaylandOutput& o, int* width, int* height) {
+  PixelsThrough(o, o.viewport != nullptr, width, height);
+}
+
+void PixelsThrough(const WaylandOutput& o, bool viewport, int* width, int* height) {
   double perUnitX = o.scale, perUnitY = o.scale;
-  if (o.viewport && o.preferredScale > 0) {
+  if (viewport && o.preferredScale > 0) {
     perUnitX = perUnitY = o.preferredScale / 120.0;
-  } else if (o.viewport && o.logicalWidth > 0 && o.logicalHeight > 0 && o.width > 0 && o.height > 0) {
+  } else if (viewport && o.logicalWidth > 0 && o.logicalHeight > 0 && o.width > 0 && o.height > 0) {
     // A mode turned a quarter is the logical size's other way round.
     int modeWidth = o.width, modeHeight = o.height;
     if ((modeWidth > modeHeight) != (o.logicalWidth > o.logicalHeight)) std::swap(modeWidth, modeHeight);
