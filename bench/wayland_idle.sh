@@ -5,8 +5,9 @@
 # settle, for the supervisor and the output's show, beside the headless
 # backend's show of the same size measured in the same run as the yardstick;
 # the peak memory; the time from a pointer move to the show's end; then
-# wayland_bench (a frame presented) in the same session.
-# Usage: bench/wayland_idle.sh path/to/pivora path/to/virtual_pointer [path/to/wayland_bench]
+# wayland_bench (a frame presented) in the same session. SCALE=1.5 gives the
+# output that scale (the buffers stay at its 1920x1080 pixels).
+# Usage: [SCALE=N] bench/wayland_idle.sh path/to/pivora path/to/virtual_pointer [path/to/wayland_bench]
 set -eu
 PIVORA=$(readlink -f "$1")
 POINTER=$(readlink -f "$2")
@@ -30,7 +31,7 @@ convert -size 4000x3000 plasma:fractal -quality 90 "$WORK/pictures/photo.jpg"
 printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=30\r\nFullResolution=%s\r\n' "$WORK/pictures" \
   "${FULL_RESOLUTION:-0}" >"$WORK/home/pivora/Pivora.INI"
 printf 'PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n' >"$WORK/home/pivora/REG.DAT"
-printf 'xwayland disable\noutput HEADLESS-1 mode 1920x1080\n' >"$WORK/sway.conf"
+printf 'xwayland disable\noutput HEADLESS-1 mode 1920x1080 scale %s\n' "${SCALE:-1}" >"$WORK/sway.conf"
 if [ "$(id -u)" -eq 0 ]; then
   USER_NAME=pivora-bench-$$
   useradd --no-create-home --home-dir "$WORK/home" --shell /bin/sh "$USER_NAME"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and shows the pictures of samples/: full
-# screen through the sdl backend when a display exists (move the mouse to
-# end it), otherwise headless, writing a PNG of every shown screen.
+# screen when a display exists, through the host the program chooses (the
+# Wayland host on a Wayland session, X11 otherwise; move the mouse to end
+# it), otherwise headless, writing a PNG of every shown screen.
 # The show runs with a Windows directory of its own (out/home), so the
 # user's own Pivora.INI and registration database are never touched.
 set -euo pipefail
@@ -27,7 +28,7 @@ export PIVORA_HOME=$OUT/home
 PIVORA=$(readlink -f "$ROOT/$BUILD/src/pivora")
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "Showing samples/ full screen; move the mouse or press a key to end."
-  PATH=$OUT/run "$PIVORA" --backend=sdl /s
+  PATH=$OUT/run "$PIVORA" /s
 else
   count=$(find "$ROOT/samples" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.gif' -o -iname '*.bmp' \) | wc -l)
   PATH=$OUT/run "$PIVORA" --backend=headless --frames="$OUT/frames" --quit-after="$count" /s

@@ -24,6 +24,8 @@
 namespace {
 
 LauncherOptions options;
+// Why the Wayland host was left for X11, for the message should X11 fail too.
+std::string waylandCause;
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
@@ -58,7 +60,12 @@ int RunOn(const RECT& area, uint32_t output, const std::string& slot) {
   HostOptions hostOptions = HostOptionsOf(options);
   hostOptions.area = area;
   hostOptions.waylandOutput = output;
-  if (!host.start(hostOptions)) return 1;  // the host said why
+  if (!host.start(hostOptions)) {  // the host said why
+    if (!waylandCause.empty())
+      std::fprintf(stderr, "pivora: no display opened: neither Wayland (%s) nor X11 (DISPLAY=%s)\n",
+                   waylandCause.c_str(), Environment("DISPLAY"));
+    return 1;
+  }
   InstallHost(host);
   InstallHostSignals();
   // Each monitor runs its own show and keeps its own place.
@@ -73,11 +80,22 @@ int RunOn(const RECT& area, uint32_t output, const std::string& slot) {
 int Run(const RECT& area) { return RunOn(area, 0, ""); }
 int RunOnOutput(uint32_t output, const std::string& slot) { return RunOn(RECT{0, 0, 0, 0}, output, slot); }
 
-// A Wayland session whose compositor does not answer leaves X11 (XWayland)
-// to the sdl host.
-void CheckWaylandChoice() {
-  if (options.backend != BackendKind::Wayland || options.backendGiven || WaylandDisplayOpens()) return;
+// A Wayland session whose compositor does not answer says why, and leaves
+// X11 (XWayland) to the sdl host only where DISPLAY names one. False when
+// neither is there.
+bool CheckWaylandChoice() {
+  if (options.backend != BackendKind::Wayland || options.backendGiven || WaylandDisplayOpens(&waylandCause))
+    return true;
+  const char* display = Environment("DISPLAY");
+  if (!display || !*display) {
+    std::fprintf(stderr, "pivora: cannot connect to the Wayland compositor: %s; DISPLAY is not set, so there is "
+                 "no X11 display to fall back to\n", waylandCause.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "pivora: cannot connect to the Wayland compositor: %s; trying X11 (DISPLAY=%s)\n",
+               waylandCause.c_str(), display);
   options.backend = BackendKind::Sdl;
+  return true;
 }
 
 // A show on the desktop covers every monitor, one process each, so that no
@@ -152,7 +170,7 @@ int main(int argc, char** argv) {
   if (options.freeMemory) SetFreeSpaceOverride(options.freeMemory);
   for (const auto& [key, value] : options.settings) SetRunSetting(key, value);
   if (options.backend == BackendKind::X11 && options.commandLine.empty()) options.commandLine = "/s";
-  CheckWaylandChoice();
+  if (!CheckWaylandChoice()) return 1;
   if (AnotherShowRuns()) return 0;
   if (options.backend == BackendKind::Wayland &&
       RunModeFromCommandLine(options.commandLine.c_str()) == RunMode::Show)

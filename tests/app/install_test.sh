@@ -32,6 +32,7 @@ for prefix in /usr /opt/pivora; do
   [ "$(readlink -f "$root/libexec/xscreensaver/pivora")" = "$(readlink -f "$root/bin/pivora")" ] ||
     fail "$prefix: libexec/xscreensaver/pivora does not lead to bin/pivora"
   for f in share/xscreensaver/config/pivora.xml share/applications/screensavers/pivora.desktop \
+           share/applications/pivora.desktop \
            share/man/man6/pivora.6 share/icons/hicolor/32x32/apps/pivora.png \
            share/icons/hicolor/128x128/apps/pivora.png lib/systemd/user/pivora.service \
            etc/xdg/autostart/pivora-watch.desktop; do
@@ -80,6 +81,12 @@ done
 entry=$root/share/applications/screensavers/pivora.desktop
 desktop-file-validate "$entry" || fail "pivora.desktop does not validate"
 grep -qx 'TryExec=pivora' "$entry" || fail "pivora.desktop: TryExec is not the program"
+# The show's entry: named for its app id, hidden, with the icon.
+entry=$root/share/applications/pivora.desktop
+desktop-file-validate "$entry" || fail "the show's pivora.desktop does not validate"
+for line in NoDisplay=true Icon=pivora 'Exec=pivora /s'; do
+  grep -qx "$line" "$entry" || fail "the show's pivora.desktop has no $line"
+done
 
 # The idle watcher's autostart entry (off until turned on) and user unit.
 autostart=$root/etc/xdg/autostart/pivora-watch.desktop

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/backends/backends.h"
 #include "platform/backends/wayland/host.h"
@@ -23,6 +24,7 @@
 #define namespace name_space
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -92,6 +94,14 @@ ShmBuffer* FreeBufferOf(WaylandOutput& o, int width, int height) {
   return nullptr;
 }
 
+void OnFrameDone(void* data, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  auto* o = static_cast<WaylandOutput*>(data);
+  o->frame = nullptr;
+  o->drawn = true;
+}
+const wl_callback_listener frameListener = {&OnFrameDone};
+
 void Present() {
   WaylandOutput* o = Mine();
   if (!o || !o->surface || !o->shown || !o->configured || client.lost) return;
@@ -103,10 +113,15 @@ void Present() {
   }
   o->redraw = false;
   for (int y = 0; y < display.height; ++y) DisplayRowToXrgb(y, b->pixels + static_cast<size_t>(y) * display.width);
-  if (client.compositorVersion >= 3) wl_surface_set_buffer_scale(o->surface, o->scale);
+  SetSurfaceScale(client, *o, display.width, display.height);
   wl_surface_attach(o->surface, b->buffer, 0, 0);
   if (client.compositorVersion >= 4) wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
   else wl_surface_damage(o->surface, 0, 0, INT32_MAX, INT32_MAX);
+  // One callback stands for every commit until it is answered.
+  if (!o->frame) {
+    o->frame = wl_surface_frame(o->surface);
+    wl_callback_add_listener(o->frame, &frameListener, o);
+  }
   wl_surface_commit(o->surface);
   b->busy = true;
   if (wl_display_flush(client.display) < 0 && errno != EAGAIN) Lose();
@@ -114,10 +129,11 @@ void Present() {
 
 // ---- output and surface --------------------------------------------------------
 
-// The display's size in pixels for the surface's size and the output's scale.
+// The display's size in pixels for the surface's size on the output.
 void DisplaySize(const WaylandOutput& o, int* width, int* height) {
-  *width = o.surfaceWidth > 0 ? o.surfaceWidth * o.scale : o.width;
-  *height = o.surfaceHeight > 0 ? o.surfaceHeight * o.scale : o.height;
+  *width = o.width;
+  *height = o.height;
+  if (o.surfaceWidth > 0 && o.surfaceHeight > 0) SurfacePixels(o, width, height);
   if (*width <= 0 || *height <= 0) {
     *width = 1024;
     *height = 768;
@@ -202,11 +218,22 @@ void Settle() {
   o->rescaled = false;
   if (follow) FollowSize(*o);
   else if (o->redraw && (!o->buffers[0].busy || !o->buffers[1].busy)) Present();
+  if (o->layerSurface && o->drawn && !o->keyboardTaken) {
+    o->keyboardTaken = true;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(o->layerSurface,
+                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    wl_surface_commit(o->surface);
+  }
   if (o->gone || o->closeAsked) PostCloseOnce();
 }
 
 void DestroySurface(WaylandOutput& o) {
   for (ShmBuffer& b : o.buffers) FreeBuffer(&b);
+  ForgetSurfaceScale(o);
+  if (o.frame) wl_callback_destroy(o.frame);
+  o.frame = nullptr;
+  o.drawn = false;
+  o.keyboardTaken = false;
   if (o.layerSurface) zwlr_layer_surface_v1_destroy(o.layerSurface);
   if (o.toplevel) xdg_toplevel_destroy(o.toplevel);
   if (o.xdgSurface) xdg_surface_destroy(o.xdgSurface);
@@ -226,6 +253,7 @@ void DestroySurface(WaylandOutput& o) {
 // configure, which tells its size. It maps with its first buffer.
 bool MakeSurface(WaylandOutput& o) {
   o.surface = wl_compositor_create_surface(client.compositor);
+  WatchSurfaceScale(client, o);
   if (client.layerShell && !client.options.xdgShell) {
     o.layerSurface = zwlr_layer_shell_v1_get_layer_surface(client.layerShell, o.surface, o.output,
                                                            ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "pivora");
@@ -235,8 +263,7 @@ bool MakeSurface(WaylandOutput& o) {
                                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
                                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_exclusive_zone(o.layerSurface, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(o.layerSurface,
-                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(o.layerSurface, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     zwlr_layer_surface_v1_set_size(o.layerSurface, 0, 0);
   } else {
     o.xdgSurface = xdg_wm_base_get_xdg_surface(client.wmBase, o.surface);
@@ -264,6 +291,7 @@ void OnGlobal(void*, wl_registry* reg, uint32_t name, const char* interface, uin
   const auto bind = [&](const wl_interface* type, uint32_t most) {
     return wl_registry_bind(reg, name, type, version < most ? version : most);
   };
+  if (BindScaleGlobal(client, interface, name, version)) return;
   if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
     client.compositorVersion = version < 4 ? version : 4;
     client.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
@@ -276,6 +304,9 @@ void OnGlobal(void*, wl_registry* reg, uint32_t name, const char* interface, uin
     xdg_wm_base_add_listener(client.wmBase, &wmBaseListener, nullptr);
   } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
     client.layerShell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 4));
+  } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+    client.outputManager = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+    for (auto& o : client.outputs) WatchXdgOutput(client, o.get());
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
     // Ours, or the first one when no output was named.
     if (Mine() || (client.options.waylandOutput != 0 && name != client.options.waylandOutput)) return;
@@ -295,6 +326,8 @@ void Disconnect() {
   if (client.layerShell) zwlr_layer_shell_v1_destroy(client.layerShell);
   if (client.wmBase) xdg_wm_base_destroy(client.wmBase);
   for (auto& o : client.outputs) ReleaseOutput(*o);
+  if (client.outputManager) zxdg_output_manager_v1_destroy(client.outputManager);
+  ReleaseScaleGlobals(client);
   if (client.shm) wl_shm_destroy(client.shm);
   if (client.compositor) wl_compositor_destroy(client.compositor);
   if (client.registry) wl_registry_destroy(client.registry);
@@ -314,8 +347,9 @@ bool Fail(const char* message) {
 bool Start(const HostOptions& startOptions) {
   client.options = startOptions;
   client.closePosted = false;
-  client.display = wl_display_connect(nullptr);
-  if (!client.display) return Fail("cannot connect to the Wayland compositor (WAYLAND_DISPLAY)");
+  std::string cause;
+  client.display = ConnectWayland(&cause);
+  if (!client.display) return Fail(("cannot connect to the Wayland compositor: " + cause).c_str());
   client.registry = wl_display_get_registry(client.display);
   wl_registry_add_listener(client.registry, &registryListener, nullptr);
   // The globals, then the events of those bound (the output's mode and scale).
@@ -340,6 +374,10 @@ bool Start(const HostOptions& startOptions) {
     }
     return Fail("the Wayland compositor went away");
   }
+  // A fullscreen window inside GNOME's Activities overview would be a
+  // thumbnail there; each show asks, in its own process (the bus's thread
+  // stays out of the supervisor, which forks).
+  if (!client.layerShell) CloseShellOverview();
   int width = 0, height = 0;
   DisplaySize(*o, &width, &height);
   ConfigureDisplay(width, height, client.options.depth);
@@ -376,9 +414,13 @@ void PumpEvents() {
 }
 
 // Waits on the connection beside the wake-up pipe; the pump after it hands
-// out what was read.
+// out what was read. A show whose last frame is not presented waits for the
+// compositor alone: its timers stand still, so it neither decodes nor
+// draws until the frame comes (input and signals still end it).
 void WaitEvents(int timeoutMs, int wakeFd) {
   if (!client.display || client.lost) return;
+  const WaylandOutput* o = Mine();
+  if (o && o->frame) timeoutMs = -1;
   wl_display* d = client.display;
   if (wl_display_prepare_read(d) != 0) return;  // events are queued already
   if (wl_display_flush(d) < 0 && errno != EAGAIN) {

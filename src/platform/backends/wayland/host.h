@@ -22,6 +22,10 @@ struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
+struct wp_viewporter;
+struct wp_viewport;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -40,7 +44,8 @@ struct WaylandOutput {
   zxdg_output_v1* xdgOutput = nullptr;
   int x = 0, y = 0;           // logical place in the layout
   int width = 0, height = 0;  // current mode, pixels
-  int scale = 1;              // buffer pixels per surface unit
+  int scale = 1;              // the output's whole scale (a fractional one rounded up)
+  int logicalWidth = 0, logicalHeight = 0;  // xdg-output's size in surface units
   bool rescaled = false;      // the scale changed since the surface followed it
   bool ready = false;         // its first "done" came
   bool gone = false;
@@ -53,6 +58,12 @@ struct WaylandOutput {
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
   int surfaceWidth = 0, surfaceHeight = 0;
+  // Where offered: the viewport that maps the buffer's pixels onto the
+  // surface's size, and the compositor's preferred scale, in 120ths.
+  wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fractionalScale = nullptr;
+  int preferredScale = 0;
+  double pixelsX = 1, pixelsY = 1;  // display pixels per surface unit
   int toplevelWidth = 0, toplevelHeight = 0;  // a toplevel's, until its surface configure
   bool configurePending = false;              // a configure came, not yet acked
   uint32_t configureSerial = 0;
@@ -61,6 +72,14 @@ struct WaylandOutput {
   bool closeAsked = false;  // the compositor asked the surface to close
   ShmBuffer buffers[2];
   bool redraw = false;  // both buffers were busy when a present came
+  // The frame callback of the last commit: while it is unanswered the show
+  // is not being presented (hidden under a lock, its output off) and waits.
+  wl_callback* frame = nullptr;
+  // An overlay takes the keyboard only once the compositor has drawn it: a
+  // show under a screen lock is never drawn, so it never takes a key the
+  // locker is waiting for.
+  bool drawn = false;         // a frame of the surface came
+  bool keyboardTaken = false;
 };
 
 struct WaylandSeat {
@@ -78,6 +97,7 @@ struct WaylandSeat {
   bool cursorVisible = false;
   uint32_t enterSerial = 0;
   bool cursorDue = false;  // entered: the pointer's image is still to be set
+  std::vector<uint32_t> heldAtEnter;  // keys down when the keyboard's focus came
 };
 
 struct WaylandClient {
@@ -89,6 +109,9 @@ struct WaylandClient {
   xdg_wm_base* wmBase = nullptr;
   zwlr_layer_shell_v1* layerShell = nullptr;
   zxdg_output_manager_v1* outputManager = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales = nullptr;
+  bool layerShellOffered = false;  // the supervisor's: seen, not bound
   WaylandSeat seat;
   // The supervisor's: every output; a show's: its own alone.
   std::vector<std::unique_ptr<WaylandOutput>> outputs;
@@ -105,9 +128,28 @@ WaylandOutput* BindOutput(WaylandClient& client, uint32_t name, uint32_t version
 void WatchXdgOutput(WaylandClient& client, WaylandOutput* output);
 void ReleaseOutput(WaylandOutput& output);
 
+// The surface's pixels: buffers at the output's own pixel size on every
+// scale, shown 1:1 through a viewport (the preferred fractional scale, else
+// xdg-output's logical size against the mode), else at the whole scale.
+bool BindScaleGlobal(WaylandClient& client, const char* interface, uint32_t name, uint32_t version);
+void ReleaseScaleGlobals(WaylandClient& client);
+void WatchSurfaceScale(WaylandClient& client, WaylandOutput& output);
+void ForgetSurfaceScale(WaylandOutput& output);
+// The display's size in pixels for the surface's size (known) on the output,
+// through its viewport or (without) at the whole scale.
+void SurfacePixels(const WaylandOutput& output, int* width, int* height);
+void PixelsThrough(const WaylandOutput& output, bool viewport, int* width, int* height);
+// Before a buffer of the display's size is attached: how it maps onto the surface.
+void SetSurfaceScale(const WaylandClient& client, WaylandOutput& output, int width, int height);
+// What the compositor lacks for fractional scales to be drawn 1:1; null when nothing.
+const char* MissingScaleProtocol(const WaylandClient& client);
+
+// Closes GNOME Shell's Activities overview, where there is one.
+void CloseShellOverview();
+
 // Binds the seat's pointer and keyboard and turns their events into window
-// messages. Surface positions are multiplied by the output's scale into
-// pixels.
+// messages. Surface positions are multiplied by the output's pixels per
+// surface unit.
 void BindSeat(WaylandClient& client, uint32_t name, uint32_t version);
 void ReleaseSeat(WaylandSeat& seat);
 // What the seat's events left to do: the pointer's image on entering.

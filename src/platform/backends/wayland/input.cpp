@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
+
 #include "platform/backends/wayland/host.h"
 #include "platform/window/window.h"
 
@@ -16,8 +18,10 @@ namespace {
 WaylandClient& ClientOf(void* data) { return *static_cast<WaylandClient*>(data); }
 
 POINT Pixels(const WaylandClient& client, wl_fixed_t x, wl_fixed_t y) {
-  const int scale = client.outputs.empty() ? 1 : client.outputs.front()->scale;
-  return POINT{wl_fixed_to_int(x) * scale, wl_fixed_to_int(y) * scale};
+  if (client.outputs.empty()) return POINT{wl_fixed_to_int(x), wl_fixed_to_int(y)};
+  const WaylandOutput& o = *client.outputs.front();
+  return POINT{static_cast<LONG>(wl_fixed_to_double(x) * o.pixelsX),
+               static_cast<LONG>(wl_fixed_to_double(y) * o.pixelsY)};
 }
 
 void PlaceAt(WaylandSeat& seat, POINT at) {
@@ -146,9 +150,20 @@ WORD VirtualKey(xkb_keysym_t sym) {
   }
 }
 
+// A key that was down when the focus came (a keyboard that appeared with
+// its first key pressed, a surface mapped under a held key) is typed when
+// it is released.
+bool TypedNow(WaylandSeat& seat, uint32_t key, uint32_t pressed) {
+  const auto held = std::find(seat.heldAtEnter.begin(), seat.heldAtEnter.end(), key);
+  const bool wasHeld = held != seat.heldAtEnter.end();
+  if (wasHeld) seat.heldAtEnter.erase(held);
+  return pressed == WL_KEYBOARD_KEY_STATE_PRESSED || wasHeld;
+}
+
 void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t pressed) {
-  xkb_state* keyState = ClientOf(data).seat.keyState;
-  if (pressed != WL_KEYBOARD_KEY_STATE_PRESSED || !keyState) return;
+  WaylandSeat& seat = ClientOf(data).seat;
+  xkb_state* keyState = seat.keyState;
+  if (!TypedNow(seat, key, pressed) || !keyState) return;
   const xkb_keycode_t code = key + 8;  // evdev to xkb
   const xkb_keysym_t sym = xkb_state_key_get_one_sym(keyState, code);
   const bool alt = xkb_state_mod_name_is_active(keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
@@ -164,8 +179,12 @@ void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_
   if (keyState) xkb_state_update_mask(keyState, depressed, latched, locked, 0, 0, group);
 }
 
-void OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+void OnKeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface*, wl_array* keys) {
+  WaylandSeat& seat = ClientOf(data).seat;
+  const auto* down = static_cast<const uint32_t*>(keys->data);
+  seat.heldAtEnter.assign(down, down + keys->size / sizeof(uint32_t));
+}
+void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { ClientOf(data).seat.heldAtEnter.clear(); }
 void OnRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 
 const wl_keyboard_listener keyboardListener = {&OnKeymap, &OnKeyboardEnter, &OnKeyboardLeave,
@@ -192,6 +211,7 @@ void OnCapabilities(void* data, wl_seat* s, uint32_t capabilities) {
   } else if (!hasKeyboard && seat.keyboard) {
     wl_keyboard_destroy(seat.keyboard);
     seat.keyboard = nullptr;
+    seat.heldAtEnter.clear();
   }
 }
 void OnSeatName(void*, wl_seat*, const char*) {}
@@ -221,6 +241,7 @@ void ReleaseSeat(WaylandSeat& seat) {
   seat.buttons = 0;
   seat.enterSerial = 0;
   seat.cursorDue = false;
+  seat.heldAtEnter.clear();
 }
 
 void SettleSeat(WaylandSeat& seat) {

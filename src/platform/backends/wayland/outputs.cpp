@@ -70,7 +70,13 @@ void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
   o->x = x;
   o->y = y;
 }
-void OnLogicalSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto* o = static_cast<WaylandOutput*>(data);
+  if (width == o->logicalWidth && height == o->logicalHeight) return;
+  o->logicalWidth = width;
+  o->logicalHeight = height;
+  o->rescaled = true;
+}
 void OnXdgDone(void*, zxdg_output_v1*) {}
 void OnXdgName(void*, zxdg_output_v1*, const char*) {}
 void OnXdgDescription(void*, zxdg_output_v1*, const char*) {}
@@ -79,8 +85,11 @@ const zxdg_output_v1_listener xdgOutputListener = {&OnLogicalPosition, &OnLogica
 
 void OnGlobal(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version) {
   auto& client = *static_cast<WaylandClient*>(data);
+  if (BindScaleGlobal(client, interface, name, version)) return;
   if (std::strcmp(interface, wl_output_interface.name) == 0) {
     BindOutput(client, name, version);
+  } else if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0) {
+    client.layerShellOffered = true;
   } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
     client.outputManager = static_cast<zxdg_output_manager_v1*>(
         wl_registry_bind(client.registry, name, &zxdg_output_manager_v1_interface, version < 2 ? version : 2));
@@ -97,13 +106,6 @@ const wl_registry_listener registryListener = {&OnGlobal, &OnGlobalRemove};
 void TellAll(const Outputs& outputs, int signal) {
   for (auto& o : outputs)
     if (o->show > 0) kill(o->show, signal);
-}
-
-int Running(const Outputs& outputs) {
-  int count = 0;
-  for (auto& o : outputs)
-    if (o->show > 0) ++count;
-  return count;
 }
 
 WaylandOutput* OwnerOf(const Outputs& outputs, pid_t pid) {
@@ -156,6 +158,7 @@ void Release(WaylandClient& client) {
   client.outputs.clear();
   if (client.outputManager) zxdg_output_manager_v1_destroy(client.outputManager);
   client.outputManager = nullptr;
+  ReleaseScaleGlobals(client);
   wl_registry_destroy(client.registry);
   wl_display_disconnect(client.display);
   close(selfPipe[0]);
@@ -225,18 +228,12 @@ void ReleaseOutput(WaylandOutput& o) {
   o.output = nullptr;
 }
 
-bool WaylandDisplayOpens() {
-  wl_display* display = wl_display_connect(nullptr);
-  if (!display) return false;
-  wl_display_disconnect(display);
-  return true;
-}
-
 int RunOnEachOutput(int (*run)(uint32_t output, const std::string& slot)) {
   WaylandClient client;
-  client.display = wl_display_connect(nullptr);
+  std::string cause;
+  client.display = ConnectWayland(&cause);
   if (!client.display) {
-    std::fprintf(stderr, "pivora: cannot connect to the Wayland compositor (WAYLAND_DISPLAY)\n");
+    std::fprintf(stderr, "pivora: cannot connect to the Wayland compositor: %s\n", cause.c_str());
     return 1;
   }
   if (pipe2(selfPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -256,17 +253,22 @@ int RunOnEachOutput(int (*run)(uint32_t output, const std::string& slot)) {
   client.registry = wl_display_get_registry(display);
   wl_registry_add_listener(client.registry, &registryListener, &client);
   bool connected = wl_display_roundtrip(display) >= 0 && wl_display_roundtrip(display) >= 0;
-  if (connected && outputs.empty()) {
-    std::fprintf(stderr, "pivora: the Wayland compositor has no output\n");
-    Release(client);
-    return 1;
-  }
+  // A monitor powered off, a lid closed on a dock: the show waits for one.
+  if (connected && outputs.empty()) std::fprintf(stderr, "pivora: the Wayland compositor has no output yet\n");
+  // Once for all the shows: they draw at the whole scale there.
+  const char* missing = connected ? MissingScaleProtocol(client) : nullptr;
+  if (missing)
+    std::fprintf(stderr, "pivora: the Wayland compositor offers no %s: on an output of a fractional scale the "
+                 "picture is drawn at the next whole scale and scaled down by the compositor\n", missing);
+  // GNOME's way: once for all the shows.
+  if (connected && !client.layerShellOffered)
+    std::fprintf(stderr, "pivora: the Wayland compositor offers no layer shell (zwlr_layer_shell_v1): the show "
+                 "uses a fullscreen window on each output\n");
   int result = 0;
-  bool started = false;
+  // With every output gone the show waits for the next one; it ends only on
+  // input, a signal or the compositor's end.
   while (connected && !endSignal) {
     StartShows(client, run);
-    started = started || Running(outputs) > 0;
-    if (started && Running(outputs) == 0) break;  // every output went away
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid > 0) {

@@ -7,15 +7,21 @@
 #include <cstdint>
 #include <string>
 
-// True when WAYLAND_DISPLAY names a compositor that answers.
-bool WaylandDisplayOpens();
+struct wl_display;
+
+// The compositor's connection; null with the cause (the runtime folder, the
+// socket) in cause.
+wl_display* ConnectWayland(std::string* cause);
+// True when WAYLAND_DISPLAY names a compositor that answers; else the cause.
+bool WaylandDisplayOpens(std::string* cause);
 
 // A show whose output went away ends with this status; the others go on.
 constexpr int kOutputGoneStatus = 75;
 
 // Runs run(output, slot) in one child process per output (output: the
 // compositor's global name of it; slot: "WxH+X+Y", its pixels and place) and
-// waits. The first child to end for another reason ends the others (SIGTERM);
+// waits, also while no output is there. The first child to end for another
+// reason ends the others (SIGTERM);
 // an ending signal to this process is passed on to them all; a compositor
 // that goes away ends everything with status 0. Answers the exit status of
 // the first child to end, or 0.
