@@ -6,7 +6,9 @@
 # layer-shell protocol XML comes with librust-wayland-protocols-dev, the one
 # Debian package that ships it. The build packages of the test compositor
 # (../shared/compositors/build-sway.sh: sway 1.8.1 with the lock and idle
-# protocols) and swaylock and swaybg serve the lock and idle tests.
+# protocols) and swaylock and swaybg serve the lock and idle tests. AVIF is
+# read through libavif (libavif-dev, dav1d beneath it); avifenc (libavif-bin)
+# makes the AVIF benchmark and test files.
 set -euo pipefail
 
 PACKAGES=(
@@ -20,8 +22,8 @@ PACKAGES=(
   libgif-dev libstb-dev
   libwayland-dev wayland-protocols libxkbcommon-dev sway grim wtype
   librust-wayland-protocols-dev
-  libheif-dev libwebp-dev libjxl-dev liblcms2-dev
-  libheif-examples webp libjxl-tools liblcms2-utils
+  libheif-dev libavif-dev libwebp-dev libjxl-dev liblcms2-dev
+  libheif-examples libavif-bin webp libjxl-tools liblcms2-utils
   debhelper devscripts lintian strace
   locales-all
   meson libdrm-dev libpixman-1-dev libinput-dev libudev-dev libseat-dev libgbm-dev

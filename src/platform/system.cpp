@@ -36,7 +36,11 @@ uint64_t AvailableMemory() {
 
 int32_t CurrentTimeSeconds() {
   if (gClock) return gClock();
-  return static_cast<int32_t>(std::time(nullptr));
+  // The same clock as MillisecondsUntilSecond: time() reads a coarse copy
+  // that lags it by up to a scheduler tick.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int32_t>(now.tv_sec);
 }
 
 void SetClockForTesting(int32_t (*clock)()) { gClock = clock; }

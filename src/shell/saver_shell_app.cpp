@@ -20,10 +20,23 @@ void SaverShellApp::InitMainWindow() {
   }
 }
 
+namespace {
+
+// True when a tick now would act (a frame or the picture is due): the passes
+// the count would spend before it could only delay what the tick is to do.
+bool TickActsNow(SaverShellWindow* window) {
+  const int frame = window->FrameDueMilliseconds();
+  if (frame >= 0) return frame == 0;
+  const int32_t due = window->DueSecond();
+  return due != 0 && CurrentTimeSeconds() >= due;
+}
+
+}  // namespace
+
 void SaverShellApp::IdleAction() {
   if (Mode != RunMode::Show || !ShowWnd) return;
   ++IdleCount;
-  if (IdleCount > 100) {
+  if (IdleCount > 100 || TickActsNow(ShowWnd)) {
     ShowWnd->ShowTick();
     IdleCount = 0;
   }
@@ -32,16 +45,16 @@ void SaverShellApp::IdleAction() {
   if (!ShowWnd) return;
   const int frame = ShowWnd->FrameDueMilliseconds();
   if (frame >= 0) {
-    if (frame == 0 || !WaitMessageTimeout(frame)) IdleCount = 100;
+    if (frame > 0) WaitMessageTimeout(frame);
     return;
   }
   const int32_t due = ShowWnd->DueSecond();
-  if (due == 0) return;
-  const int wait = MillisecondsUntilSecond(due);
+  if (due == 0 || CurrentTimeSeconds() >= due) return;
   // A wait ended early by the show's own wake-up (its walk found pictures)
-  // has the next pass tick when the show can now act.
-  if (wait > 0 && !WaitMessageTimeout(wait) && (MillisecondsUntilSecond(due) == 0 || ShowWnd->DueSecond() == 0))
-    IdleCount = 100;
+  // or by the due moment has the next pass tick when the show can act; one
+  // that leaves no moment known keeps the count as it was spent.
+  const int wait = MillisecondsUntilSecond(due);
+  if (wait > 0 && !WaitMessageTimeout(wait) && ShowWnd->DueSecond() == 0) IdleCount = 100;
 }
 
 // A close request posted while the show window was still being built (the
