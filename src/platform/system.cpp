@@ -2,9 +2,11 @@
 // generator and the free-memory figure, each replaceable by tests.
 #include "platform/system.h"
 
+#include <sched.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <fstream>
@@ -79,6 +81,14 @@ int ScaledRandom(int n) {
   if (n <= 0) return 0;
   const uint32_t r = static_cast<uint32_t>(NextRandom());
   return static_cast<int>((r * static_cast<uint32_t>(n)) / 32768u);
+}
+
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 unsigned ProcessId() { return static_cast<unsigned>(getpid()); }
