@@ -21,7 +21,7 @@
 #include "platform/windows.h"
 #include "settings/settings.h"
 #include "shell/program.h"
-#include "show/ken_burns.h"
+#include "show/effects/ken_burns.h"
 #include "show/saver_window.h"
 
 namespace {

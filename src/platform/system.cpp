@@ -65,7 +65,6 @@ int64_t MonotonicMilliseconds() {
 }
 
 void SetMonotonicClockForTesting(int64_t (*clock)()) { gMonotonicClock = clock; }
-bool MonotonicClockIsForTesting() { return gMonotonicClock != nullptr; }
 
 // The classic run-time library generator: state * 1103515245 + 12345, bits 16..30.
 void SeedRandom(unsigned seed) { gRandomState = seed; }

@@ -14,7 +14,6 @@ int MillisecondsUntilSecond(int32_t second);
 // not at all). Tests and the headless host may set a clock of their own.
 int64_t MonotonicMilliseconds();
 void SetMonotonicClockForTesting(int64_t (*clock)());  // nullptr restores the real one
-bool MonotonicClockIsForTesting();
 
 // The program's random generator: 0..32767, seeded once at start-up.
 void SeedRandom(unsigned seed);

@@ -12,7 +12,7 @@
 #include "platform/backends/host_signals.h"
 #include "platform/window/window.h"
 #include "settings/settings.h"
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,7 @@
 #include "settings/settings.h"
 #include "shell/input_watch.h"
 #include "shell/program.h"
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 #include "show/saver_window.h"
 #include "support/temp_home.h"
 
@@ -82,7 +82,6 @@ class ShowTest : public ::testing::Test {
   }
   void TearDown() override {
     SetClockForTesting(nullptr);
-    SetShowDcSourceForTesting(nullptr);
     ResetWindowLayerForTesting();
     if (gMapperState.displayPalette) DeleteObject(gMapperState.displayPalette);
     gMapperState.displayPalette = nullptr;
