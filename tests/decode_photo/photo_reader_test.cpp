@@ -309,8 +309,6 @@ TEST_F(PhotoTest, MouseMoveDuringALargeDecodeEndsTheWaitAtOnce) {
   EXPECT_LT(abandoned, bound);
 }
 
-}  // namespace
-
 // Valid AVIF files that libheif 1.15 refuses show through libavif: a 10-bit
 // picture with irot and imir (turned and mirrored by the store, as its
 // boxes say: 90 degrees anti-clockwise, then top and bottom exchanged, which
@@ -337,3 +335,5 @@ TEST_F(PhotoTest, AvifFilesLibheifRefusesShowThroughLibavif) {
     EXPECT_EQ(store_->UprightTurn, c.upright);
   }
 }
+
+}  // namespace

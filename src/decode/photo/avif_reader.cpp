@@ -13,9 +13,64 @@
 
 #include "decode/exif.h"
 #include "decode/limits.h"
+#include "platform/shared_library.h"
 #include "platform/system.h"
 
+// The per-pixel conversion has no branch an input can steer beyond clipping:
+// fuzzing builds leave it uninstrumented for coverage, which would otherwise
+// take most of each input's time.
+#if defined(__clang__)
+#define PIVORA_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define PIVORA_NO_COVERAGE
+#endif
+
 namespace {
+
+// libavif's entry points, from the library opened at the first AVIF (it and
+// the AV1 libraries beneath it stay out of a show that has none).
+struct Avif {
+  decltype(&avifDecoderCreate) decoderCreate = nullptr;
+  decltype(&avifDecoderDestroy) decoderDestroy = nullptr;
+  decltype(&avifDecoderSetIOMemory) setIOMemory = nullptr;
+  decltype(&avifDecoderParse) parse = nullptr;
+  decltype(&avifDecoderNextImage) nextImage = nullptr;
+  decltype(&avifRGBImageSetDefaults) rgbDefaults = nullptr;
+  decltype(&avifRGBImageAllocatePixels) rgbAllocate = nullptr;
+  decltype(&avifRGBImageFreePixels) rgbFree = nullptr;
+  decltype(&avifImageYUVToRGB) yuvToRgb = nullptr;
+
+  bool Complete() const {
+    return decoderCreate && decoderDestroy && setIOMemory && parse && nextImage && rgbDefaults && rgbAllocate &&
+           rgbFree && yuvToRgb;
+  }
+};
+
+template <class F>
+void Bind(HMODULE module, const char* name, F* entry) {
+  *entry = reinterpret_cast<F>(GetProcAddress(module, name));
+}
+
+// Null when the library or one of its entry points is missing: AVIF then
+// stays with libheif.
+const Avif* Library() {
+  static const Avif avif = [] {
+    Avif a;
+    HMODULE module = LoadLibrary(PIVORA_AVIF_LIBRARY);
+    if (!module) return a;
+    Bind(module, "avifDecoderCreate", &a.decoderCreate);
+    Bind(module, "avifDecoderDestroy", &a.decoderDestroy);
+    Bind(module, "avifDecoderSetIOMemory", &a.setIOMemory);
+    Bind(module, "avifDecoderParse", &a.parse);
+    Bind(module, "avifDecoderNextImage", &a.nextImage);
+    Bind(module, "avifRGBImageSetDefaults", &a.rgbDefaults);
+    Bind(module, "avifRGBImageAllocatePixels", &a.rgbAllocate);
+    Bind(module, "avifRGBImageFreePixels", &a.rgbFree);
+    Bind(module, "avifImageYUVToRGB", &a.yuvToRgb);
+    return a;
+  }();
+  return avif.Complete() ? &avif : nullptr;
+}
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
@@ -45,7 +100,7 @@ bool CoefficientsOf(int matrix, Coefficients* c) {
   return true;
 }
 
-uint16_t ClipFloat(float f, long top) {
+PIVORA_NO_COVERAGE inline uint16_t ClipFloat(float f, long top) {
   const long x = static_cast<long>(f + 0.5f);
   return uint16_t(x < 0 ? 0 : x > top ? top : x);
 }
@@ -66,7 +121,7 @@ struct AvifRows {
   // Samples of the planes' own depth in, the same depth out (deep ones as
   // native 16-bit samples, as the library's RGB had them).
   template <class Sample>
-  const uint8_t* Convert(uint32_t y) {
+  PIVORA_NO_COVERAGE const uint8_t* Convert(uint32_t y) {
     const avifImage* image = decoder->image;
     auto plane = [image](int p, uint32_t row) {
       return reinterpret_cast<const Sample*>(image->yuvPlanes[p] + size_t(image->yuvRowBytes[p]) * row);
@@ -95,15 +150,19 @@ struct AvifRows {
   }
 };
 
-std::shared_ptr<avifDecoder> NewDecoder(const uint8_t* data, size_t size) {
-  std::shared_ptr<avifDecoder> decoder(avifDecoderCreate(), avifDecoderDestroy);
+// The AV1 stream's own frame size bounds what the decoder allocates, before
+// any box is weighed against it: at most maxPixels, and never more than the
+// decode budget holds at three bytes a pixel.
+std::shared_ptr<avifDecoder> NewDecoder(const Avif& avif, const uint8_t* data, size_t size, uint64_t maxPixels) {
+  std::shared_ptr<avifDecoder> decoder(avif.decoderCreate(), avif.decoderDestroy);
   if (!decoder) return nullptr;
   decoder->maxThreads = UsableProcessors();
   decoder->imageDimensionLimit = kMaxSide;
-  decoder->imageSizeLimit = uint32_t(std::min<uint64_t>(uint64_t(kMaxSide) * kMaxSide, AVIF_DEFAULT_IMAGE_SIZE_LIMIT));
+  decoder->imageSizeLimit = uint32_t(std::max<uint64_t>(
+      1, std::min({maxPixels, DecodeBudgetBytes() / 3, uint64_t(AVIF_DEFAULT_IMAGE_SIZE_LIMIT)})));
   decoder->requestedSource = AVIF_DECODER_SOURCE_PRIMARY_ITEM;  // a sequence shows its still picture, as before
   decoder->ignoreExif = decoder->ignoreXMP = AVIF_TRUE;
-  if (avifDecoderSetIOMemory(decoder.get(), data, size) != AVIF_RESULT_OK) return nullptr;
+  if (avif.setIOMemory(decoder.get(), data, size) != AVIF_RESULT_OK) return nullptr;
   return decoder;
 }
 
@@ -206,11 +265,12 @@ bool IsAvifFile(const uint8_t* data, size_t size) {
 
 bool DecodeAvifRows(const std::vector<uint8_t>& bytes, const AvifColourBox& box, uint32_t width, uint32_t height,
                     DecodedPicture* picture) {
-  if (!PrimaryIsCoded(bytes.data(), bytes.size())) return false;
+  const Avif* avif = Library();
+  if (!avif || !PrimaryIsCoded(bytes.data(), bytes.size())) return false;
   auto rows = std::make_shared<AvifRows>();
-  rows->decoder = NewDecoder(bytes.data(), bytes.size());
+  rows->decoder = NewDecoder(*avif, bytes.data(), bytes.size(), uint64_t(width) * height);
   avifDecoder* decoder = rows->decoder.get();
-  if (!decoder || avifDecoderParse(decoder) != AVIF_RESULT_OK) return false;
+  if (!decoder || avif->parse(decoder) != AVIF_RESULT_OK) return false;
   const avifImage* image = decoder->image;
   // Deep 4:2:0 pictures libheif converts by a path of its own.
   const bool deep = image->depth > 8;
@@ -219,7 +279,7 @@ bool DecodeAvifRows(const std::vector<uint8_t>& bytes, const AvifColourBox& box,
       (image->transformFlags & (AVIF_TRANSFORM_IROT | AVIF_TRANSFORM_IMIR | AVIF_TRANSFORM_CLAP)) ||
       decoder->progressiveState != AVIF_PROGRESSIVE_STATE_UNAVAILABLE)
     return false;
-  if (avifDecoderNextImage(decoder) != AVIF_RESULT_OK) return false;
+  if (avif->nextImage(decoder) != AVIF_RESULT_OK) return false;
   image = decoder->image;
   if (image->width != width || image->height != height || (image->depth > 8) != deep || !image->yuvPlanes[0] ||
       !image->yuvPlanes[1] || !image->yuvPlanes[2])
@@ -252,9 +312,12 @@ bool DecodeAvifRows(const std::vector<uint8_t>& bytes, const AvifColourBox& box,
 }
 
 bool DecodeAvifWhole(std::vector<uint8_t>* bytes, DecodedPicture* picture, const char* path) {
+  const Avif* avif = Library();
+  if (!avif) return false;
   WriteOutOpenBoxes(bytes);
-  std::shared_ptr<avifDecoder> decoder = NewDecoder(bytes->data(), bytes->size());
-  if (!decoder || avifDecoderParse(decoder.get()) != AVIF_RESULT_OK) return false;
+  std::shared_ptr<avifDecoder> decoder =
+      NewDecoder(*avif, bytes->data(), bytes->size(), uint64_t(kMaxSide) * kMaxSide);
+  if (!decoder || avif->parse(decoder.get()) != AVIF_RESULT_OK) return false;
   const avifImage* image = decoder->image;
   const bool alpha = decoder->alphaPresent != 0;
   const int channels = alpha ? 4 : 3;
@@ -263,18 +326,18 @@ bool DecodeAvifWhole(std::vector<uint8_t>* bytes, DecodedPicture* picture, const
   if (image->width == 0 || image->height == 0 ||
       !PictureFits(image->width, image->height, uint64_t(channels), uint64_t(channels * sampleBytes * 2 + 4 * sampleBytes), path))
     return false;
-  if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) return false;
+  if (avif->nextImage(decoder.get()) != AVIF_RESULT_OK) return false;
   image = decoder->image;
-  auto rgb = std::shared_ptr<avifRGBImage>(new avifRGBImage, [](avifRGBImage* p) {
-    avifRGBImageFreePixels(p);
+  auto rgb = std::shared_ptr<avifRGBImage>(new avifRGBImage, [avif](avifRGBImage* p) {
+    avif->rgbFree(p);
     delete p;
   });
-  avifRGBImageSetDefaults(rgb.get(), image);
+  avif->rgbDefaults(rgb.get(), image);
   rgb->format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
   rgb->depth = image->depth > 8 ? 16 : 8;
   rgb->pixels = nullptr;
-  avifRGBImageAllocatePixels(rgb.get());
-  if (!rgb->pixels || avifImageYUVToRGB(image, rgb.get()) != AVIF_RESULT_OK) return false;
+  avif->rgbAllocate(rgb.get());
+  if (!rgb->pixels || avif->yuvToRgb(image, rgb.get()) != AVIF_RESULT_OK) return false;
   picture->width = rgb->width;
   picture->height = rgb->height;
   picture->channels = channels;

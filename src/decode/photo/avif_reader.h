@@ -3,7 +3,8 @@
 // straight from libavif's planes into the store's rows, by that same
 // arithmetic, so they show as before at the speed of the AV1 decode; files
 // libheif refuses come through libavif whole. Everything else stays with
-// libheif.
+// libheif, and so does every AVIF where libavif cannot be opened (it is
+// opened at the first AVIF, not with the program).
 #pragma once
 
 #include <cstdint>
