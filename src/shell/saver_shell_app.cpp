@@ -1,5 +1,6 @@
 // The generic saver application: run-mode selection in the main-window hook
-// and the show tick on every 101st idle pass.
+// and the show tick on every 101st idle pass, or on the next pass when a
+// tick would act at once.
 #include "shell/saver_shell.h"
 
 #include "platform/system.h"

@@ -1,7 +1,8 @@
 // Once per picture the enlarged picture of the last frame (115%) is fetched
 // from the store through its area filter into a level; each later frame
-// is a bilinear fetch of its window from that level, in bands on the
-// processors the process may use, drawn in one call. The first frame (the
+// is a bilinear fetch of its window from that level, in bands on helper
+// threads (as many as the processors the process may use allow), each band
+// drawn by the show's thread as soon as it is done. The first frame (the
 // picture as fitted) and pictures of palette indices go through the store.
 #include "show/effects/ken_burns.h"
 
