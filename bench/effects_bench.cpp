@@ -118,9 +118,9 @@ void WriteRampBmp(const std::filesystem::path& path, int w, int h) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
 }
 
-// Frames of the moving picture, 34 ms apart on its clock (so each one laid
-// out anew), the picture kept at full resolution and shrunk by the area
-// filter into each frame.
+// Frames of the moving picture, 34 ms apart on its clock (so each one at a
+// new zoom), the picture kept at full resolution: its level made once
+// through the area filter, each frame a bilinear fetch from it.
 void BM_KenBurnsFrame(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   ConfigureDisplay(w, h, 24);
@@ -158,6 +158,9 @@ void BM_KenBurnsFrame(benchmark::State& state) {
   std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_KenBurnsFrame)->Apply(Sizes);
+// The same frames, timed by the whole process's processor time: the frame's
+// helper threads counted too.
+BENCHMARK(BM_KenBurnsFrame)->Apply(Sizes)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

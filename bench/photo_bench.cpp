@@ -1,7 +1,8 @@
 // The HEIF, AVIF, WebP and JPEG XL readers into the store against each
 // library's plain decode of the same 12-megapixel file into one RGB buffer,
-// both with the library's threads; and a Display P3 JPEG with and without
-// its conversion to sRGB. The files are made once under /tmp from one
+// both with the library's threads; AVIF also against plain libavif (dav1d)
+// to RGB, at 12 and 48 megapixels, from avifenc's files; and a Display P3
+// JPEG with and without its conversion to sRGB. The files are made once under /tmp from one
 // photo-like picture with the formats' own encoders (heif-enc, cwebp, cjxl);
 // a format whose encoder is missing is skipped.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 
+#include <avif/avif.h>
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 #include <libheif/heif.h>
@@ -118,9 +120,7 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 // The reader through the decode driver into the store, as the show uses it
 // with FullResolution on a 1920 x 1080 screen.
-void StoreDecode(benchmark::State& state, const std::string& suffix, int colourProfiles = 1) {
-  MakeFiles();
-  const std::string path = kBase + suffix;
+void StoreDecodePath(benchmark::State& state, const std::string& path, int colourProfiles) {
   if (!Exists(path)) {
     state.SkipWithError("no encoder for this format");
     return;
@@ -139,6 +139,11 @@ void StoreDecode(benchmark::State& state, const std::string& suffix, int colourP
   if (store->width <= 64) state.SkipWithError("the picture was not decoded");
 }
 
+void StoreDecode(benchmark::State& state, const std::string& suffix, int colourProfiles = 1) {
+  MakeFiles();
+  StoreDecodePath(state, kBase + suffix, colourProfiles);
+}
+
 void PlainHeif(benchmark::State& state, const std::string& suffix) {
   MakeFiles();
   const std::string path = kBase + suffix;
@@ -149,7 +154,7 @@ void PlainHeif(benchmark::State& state, const std::string& suffix) {
   for (auto _ : state) {
     const std::vector<uint8_t> bytes = ReadAll(path);
     heif_context* ctx = heif_context_alloc();
-    heif_context_set_max_decoding_threads(ctx, static_cast<int>(std::thread::hardware_concurrency()));
+    heif_context_set_max_decoding_threads(ctx, UsableProcessors());
     heif_context_read_from_memory_without_copy(ctx, bytes.data(), bytes.size(), nullptr);
     heif_image_handle* handle = nullptr;
     heif_context_get_primary_image_handle(ctx, &handle);
@@ -160,6 +165,64 @@ void PlainHeif(benchmark::State& state, const std::string& suffix) {
     heif_image_handle_release(handle);
     heif_context_free(ctx);
   }
+}
+
+// avifenc's AVIF of a plasma picture (speed 8, quantizers 20 to 30), 12 and
+// 48 megapixels, as the outside check makes it.
+const std::string kAvifenc12 = "/tmp/pivora-bench-avifenc-12mp.avif", kAvifenc48 = "/tmp/pivora-bench-avifenc-48mp.avif";
+void MakeAvifencFiles() {
+  static bool made = [] {
+    for (const auto& [path, size] : {std::pair{kAvifenc12, "4000x3000"}, std::pair{kAvifenc48, "8000x6000"}}) {
+      if (Exists(path)) continue;
+      const std::string png = path + ".png";
+      std::system(("command -v avifenc >/dev/null && convert -size " + std::string(size) + " -seed 5 plasma:fractal " +
+                   png + " && avifenc -j all -s 8 --min 20 --max 30 " + png + " " + path + " >/dev/null; rm -f " + png)
+                      .c_str());
+    }
+    return true;
+  }();
+  (void)made;
+}
+
+// libavif's own decode (dav1d beneath it) to one RGB buffer, its threads set
+// as ours are.
+void PlainLibavif(benchmark::State& state, const std::string& path) {
+  MakeAvifencFiles();
+  if (!Exists(path)) {
+    state.SkipWithError("no avifenc");
+    return;
+  }
+  for (auto _ : state) {
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    avifDecoder* decoder = avifDecoderCreate();
+    decoder->maxThreads = UsableProcessors();
+    avifImage* image = avifImageCreateEmpty();
+    if (avifDecoderReadMemory(decoder, image, bytes.data(), bytes.size()) == AVIF_RESULT_OK) {
+      avifRGBImage rgb;
+      avifRGBImageSetDefaults(&rgb, image);
+      rgb.format = AVIF_RGB_FORMAT_RGB;
+      rgb.depth = 8;
+      avifRGBImageAllocatePixels(&rgb);
+      avifImageYUVToRGB(image, &rgb);
+      benchmark::DoNotOptimize(rgb.pixels);
+      avifRGBImageFreePixels(&rgb);
+    } else {
+      state.SkipWithError("libavif refused the file");
+    }
+    avifImageDestroy(image);
+    avifDecoderDestroy(decoder);
+  }
+}
+
+void BM_PlainLibavif12(benchmark::State& state) { PlainLibavif(state, kAvifenc12); }
+void BM_PlainLibavif48(benchmark::State& state) { PlainLibavif(state, kAvifenc48); }
+void BM_StoreAvifenc12(benchmark::State& state) {
+  MakeAvifencFiles();
+  StoreDecodePath(state, kAvifenc12, 1);
+}
+void BM_StoreAvifenc48(benchmark::State& state) {
+  MakeAvifencFiles();
+  StoreDecodePath(state, kAvifenc48, 1);
 }
 
 void BM_StoreHeic(benchmark::State& state) { StoreDecode(state, ".heic"); }
@@ -230,6 +293,12 @@ BENCHMARK(BM_PlainHeic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreHeic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainAvif)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreAvif)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Processor time of the whole process (the libraries' threads counted), as
+// the AVIF figures are compared.
+BENCHMARK(BM_PlainLibavif12)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StoreAvifenc12)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PlainLibavif48)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StoreAvifenc48)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_PlainWebp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreWebp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainJxl)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "decode/decode.h"
 #include "picture/picture_store.h"
@@ -110,4 +111,16 @@ int FuzzDecode(const uint8_t* data, size_t size, const Settings& settings) {
   volatile unsigned sink = sum;
   (void)sink;
   return result;
+}
+
+int FuzzDecodePhoto(const uint8_t* data, size_t size, const uint8_t* head, size_t headSize, bool hasOwnStart) {
+  static const Settings defaults = FuzzDefaultSettings();
+  std::vector<uint8_t> file;
+  if (!hasOwnStart) file.assign(head, head + headSize);
+  file.insert(file.end(), data, data + size);
+  Settings settings = defaults;
+  settings.WhiteBorder = size > 0 && (data[size - 1] & 1);
+  settings.ColorProfiles = size == 0 || !(data[size - 1] & 2);
+  SetFreeSpaceOverride(4u << 20);
+  return FuzzDecode(file.data(), file.size(), settings);
 }

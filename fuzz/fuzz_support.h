@@ -30,3 +30,9 @@ constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 18;
 int FuzzDecode(const uint8_t* data, size_t size, const Settings& settings);
 // Depth-24 defaults, as LoadSettings gives them with no INI file.
 Settings FuzzDefaultSettings();
+// The one-call photo readers' targets: the file is the head (unless the
+// input already has the format's own start) and the input; the last byte
+// picks the border colour and whether colour profiles are converted; the
+// process claims 4 MB of free memory, so the readers' budget (a quarter)
+// bounds the declared pictures.
+int FuzzDecodePhoto(const uint8_t* data, size_t size, const uint8_t* head, size_t headSize, bool hasOwnStart);

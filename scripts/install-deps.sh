@@ -10,6 +10,8 @@
 # libsystemd-dev gives the idle watcher its session and system bus (sd-bus);
 # libxss-dev its X11 idle time; libpam-wrapper lets the watcher's test unlock
 # swaylock with a password of its own.
+# AVIF is read through libavif (libavif-dev, dav1d beneath it); avifenc
+# (libavif-bin) makes the AVIF benchmark and test files.
 set -euo pipefail
 
 PACKAGES=(
@@ -23,8 +25,8 @@ PACKAGES=(
   libgif-dev libstb-dev
   libwayland-dev wayland-protocols libxkbcommon-dev sway grim wtype
   librust-wayland-protocols-dev
-  libheif-dev libwebp-dev libjxl-dev liblcms2-dev libexpat1-dev
-  libheif-examples webp libjxl-tools liblcms2-utils
+  libheif-dev libavif-dev libwebp-dev libjxl-dev liblcms2-dev libexpat1-dev
+  libheif-examples libavif-bin webp libjxl-tools liblcms2-utils
   debhelper devscripts lintian strace
   locales-all
   meson libdrm-dev libpixman-1-dev libinput-dev libudev-dev libseat-dev libgbm-dev

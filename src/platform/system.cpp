@@ -2,9 +2,11 @@
 // generator and the free-memory figure, each replaceable by tests.
 #include "platform/system.h"
 
+#include <sched.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <fstream>
@@ -36,7 +38,11 @@ uint64_t AvailableMemory() {
 
 int32_t CurrentTimeSeconds() {
   if (gClock) return gClock();
-  return static_cast<int32_t>(std::time(nullptr));
+  // The same clock as MillisecondsUntilSecond: time() reads a coarse copy
+  // that lags it by up to a scheduler tick.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int32_t>(now.tv_sec);
 }
 
 void SetClockSource(int32_t (*clock)()) { gClock = clock; }
@@ -74,6 +80,14 @@ int ScaledRandom(int n) {
   if (n <= 0) return 0;
   const uint32_t r = static_cast<uint32_t>(NextRandom());
   return static_cast<int>((r * static_cast<uint32_t>(n)) / 32768u);
+}
+
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 unsigned ProcessId() { return static_cast<unsigned>(getpid()); }

@@ -21,6 +21,9 @@ void SeedRandom(unsigned seed);
 int NextRandom();
 // (r x n) / 32768 with r from NextRandom(): a random integer in 0..n-1.
 int ScaledRandom(int n);
+// The processors this process may run on (its affinity mask), at least 1:
+// what a decode's threads are counted from, not the machine's processors.
+int UsableProcessors();
 // The process id, which tells apart shows started in the same second.
 unsigned ProcessId();
 // A seed from the clock's low 16 bits with the process id mixed in. The

@@ -24,7 +24,9 @@ class SaverShellWindow : public TWindow {
   void SetupWindow() override;
   virtual void ShowTick();
   // The second (of CurrentTimeSeconds) before which a tick can do nothing
-  // but fail its clock test; 0 when there is no such moment.
+  // but fail its clock test; one already come when a tick would act at once
+  // (the idle count then keeps no pass waiting); 0 when there is no such
+  // moment, and every 101st pass ticks.
   virtual int32_t DueSecond() { return 0; }
   // While frames of a moving picture are due: milliseconds until the next
   // (0: now); -1 when none are, and DueSecond rules the wait.

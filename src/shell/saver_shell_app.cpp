@@ -1,5 +1,6 @@
 // The generic saver application: run-mode selection in the main-window hook
-// and the show tick on every 101st idle pass.
+// and the show tick on every 101st idle pass, or on the next pass when a
+// tick would act at once.
 #include "shell/saver_shell.h"
 
 #include "platform/system.h"
@@ -20,10 +21,23 @@ void SaverShellApp::InitMainWindow() {
   }
 }
 
+namespace {
+
+// True when a tick now would act (a frame or the picture is due): the passes
+// the count would spend before it could only delay what the tick is to do.
+bool TickActsNow(SaverShellWindow* window) {
+  const int frame = window->FrameDueMilliseconds();
+  if (frame >= 0) return frame == 0;
+  const int32_t due = window->DueSecond();
+  return due != 0 && CurrentTimeSeconds() >= due;
+}
+
+}  // namespace
+
 void SaverShellApp::IdleAction() {
   if (Mode != RunMode::Show || !ShowWnd) return;
   ++IdleCount;
-  if (IdleCount > 100) {
+  if (IdleCount > 100 || TickActsNow(ShowWnd)) {
     ShowWnd->ShowTick();
     IdleCount = 0;
   }
@@ -32,16 +46,16 @@ void SaverShellApp::IdleAction() {
   if (!ShowWnd) return;
   const int frame = ShowWnd->FrameDueMilliseconds();
   if (frame >= 0) {
-    if (frame == 0 || !WaitMessageTimeout(frame)) IdleCount = 100;
+    if (frame > 0) WaitMessageTimeout(frame);
     return;
   }
   const int32_t due = ShowWnd->DueSecond();
-  if (due == 0) return;
-  const int wait = MillisecondsUntilSecond(due);
+  if (due == 0 || CurrentTimeSeconds() >= due) return;
   // A wait ended early by the show's own wake-up (its walk found pictures)
-  // has the next pass tick when the show can now act.
-  if (wait > 0 && !WaitMessageTimeout(wait) && (MillisecondsUntilSecond(due) == 0 || ShowWnd->DueSecond() == 0))
-    IdleCount = 100;
+  // or by the due moment has the next pass tick when the show can act; one
+  // that leaves no moment known keeps the count as it was spent.
+  const int wait = MillisecondsUntilSecond(due);
+  if (wait > 0 && !WaitMessageTimeout(wait) && ShowWnd->DueSecond() == 0) IdleCount = 100;
 }
 
 // A close request posted while the show window was still being built (the

@@ -320,12 +320,14 @@ int SaverWindow::FrameDueMilliseconds() {
 }
 
 // A picture is on the screen and the next one waits for the delay to pass;
-// a new size has the tick act at once. While the walk has nothing to show,
-// the worker's hand-over ends the wait.
+// a new size, or the first picture found, has the tick act at once (a moment
+// already come). While the walk has nothing to show, the worker's hand-over
+// ends the wait. Moving frames keep their own time.
 int32_t SaverWindow::DueSecond() {
-  if (!gPictureStore || !gDisplayMapper || resized || FadeRunning() || KenBurnsRunning()) return 0;
+  if (!gPictureStore || !gDisplayMapper || FadeRunning() || KenBurnsRunning()) return 0;
+  if (resized) return CurrentTimeSeconds();
   if ((LastShownTime == 0 || waiting_) && !redecode_ && !Feed.Ready()) return CurrentTimeSeconds() + 1;
-  if (LastShownTime == 0) return 0;
+  if (LastShownTime == 0) return CurrentTimeSeconds();
   // A single picture is only looked at for changes, at most once a second.
   if (OnlyOnePicture()) return LastShownTime + std::max<int32_t>(gSaverOptions.DelayTime, 1);
   return LastShownTime + gSaverOptions.DelayTime;

@@ -309,4 +309,31 @@ TEST_F(PhotoTest, MouseMoveDuringALargeDecodeEndsTheWaitAtOnce) {
   EXPECT_LT(abandoned, bound);
 }
 
+// Valid AVIF files that libheif 1.15 refuses show through libavif: a 10-bit
+// picture with irot and imir (turned and mirrored by the store, as its
+// boxes say: 90 degrees anti-clockwise, then top and bottom exchanged, which
+// is EXIF orientation 5), and one whose meta box runs to the end of the file
+// (size 0).
+TEST_F(PhotoTest, AvifFilesLibheifRefusesShowThroughLibavif) {
+  struct Case {
+    const char* file;
+    int width, height;
+    int16_t upright;
+  };
+  const Case cases[] = {
+      {"avif-suite/data/crabbyavif/tests/data/gainmap_oriented.avif", 12, 34, RotateForExifOrientation(5)},
+      {"avif-suite/data/crabbyavif/tests/data/draw_points_idat_metasize0.avif", 33, 11, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = PeersDir() + c.file;
+    if (!std::ifstream(path)) GTEST_SKIP() << "shared test data absent: " << path;
+    ASSERT_EQ(Decode(path), 1);
+    ASSERT_FALSE(IsPlaceholder(*store_));
+    EXPECT_EQ(store_->width, std::max(c.width, 16));  // the store keeps at least 16 a side
+    EXPECT_EQ(store_->height, std::max(c.height, 16));
+    EXPECT_EQ(store_->UprightTurn, c.upright);
+  }
+}
+
 }  // namespace

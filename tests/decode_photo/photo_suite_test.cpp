@@ -22,13 +22,14 @@ const std::map<std::string, std::string> kUndecodable = {
     {"hevc32-mini.heif", "the compact mif3 (mini) form is newer than libheif 1.15"},
     {"jpeg32.heif", "JPEG-coded HEIF needs a libheif plugin Debian 12 does not build"},
     {"rgb_generic_compressed_zlib.heic", "uncompressed (unci) HEIF is newer than libheif 1.15"},
-    {"gainmap_oriented.avif", "libheif 1.15 cannot mirror pictures deeper than 8 bits"},
 };
 
 // Valid files shown otherwise than their reference, and why.
 const std::map<std::string, std::string> kShownOtherwise = {
     {"anim.avif", "an image sequence: libheif 1.15 reads no tracks and shows the still primary image"},
     {"star.avifs", "an image sequence: libheif 1.15 reads no tracks and shows the still primary image"},
+    {"gainmap_oriented.avif", "libheif 1.15 cannot mirror deep pictures; libavif shows it, turned and mirrored by the "
+                              "store, where the reference (avifdec) applies neither"},
     {"hdr_pq_test.jxl", "HDR: mapped to SDR by our curve, where the reference clips"},
     {"Channel_digital_image_CMYK_color.jpg", "CMYK profiles are not converted: CMYK shows as it always has"},
 };

@@ -1,6 +1,13 @@
-// The random generator, the clock override and the free-memory figure.
+// The random generator, the clock override, the free-memory figure and the
+// processors the process may use.
 #include "platform/system.h"
 #include "platform/windows.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +35,28 @@ TEST(System, ClockAndFreeSpaceOverrides) {
   EXPECT_EQ(GetFreeSpace(0), 4000000u);
   SetFreeSpaceOverride(0);
   EXPECT_GT(GetFreeSpace(0), 0u);
+}
+
+// The count follows the affinity mask, not the machine: a thread held to
+// one or two processors counts one or two.
+TEST(System, UsableProcessorsFollowTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(UsableProcessors(), CPU_COUNT(&all));
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+  for (size_t keep = 1; keep <= std::min<size_t>(2, allowed.size()); ++keep) {
+    SCOPED_TRACE(keep);
+    int seen = 0;
+    std::thread([&] {
+      cpu_set_t few;
+      CPU_ZERO(&few);
+      for (size_t i = 0; i < keep; ++i) CPU_SET(allowed[i], &few);
+      if (sched_setaffinity(0, sizeof few, &few) == 0) seen = UsableProcessors();
+    }).join();
+    EXPECT_EQ(seen, static_cast<int>(keep));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The saver application: the main-window hook per run mode, the show tick
-// on every 101st idle pass, and a whole run ended by input.
+// on every 101st idle pass (at once when the tick would act), and a whole run
+// ended by input.
+#include "platform/system.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -28,9 +30,82 @@ class CountingApp : public SaverShellApp {
   CountingWindow* window = nullptr;
 };
 
+int32_t gNow = 0;
+int32_t TestClock() { return gNow; }
+
+// A window whose tick is due at a set second, or whose frames are due in a
+// set number of milliseconds.
+class DueWindow : public CountingWindow {
+ public:
+  int32_t DueSecond() override { return due; }
+  int FrameDueMilliseconds() override { return frameDue; }
+  int32_t due = 0;
+  int frameDue = -1;
+};
+
+struct DueCase {
+  const char* name;
+  int32_t due;      // DueSecond's answer; the clock stands at 1000
+  int frameDue;     // FrameDueMilliseconds' answer
+  int firstTickOn;  // the idle pass of the first tick
+};
+
+class DueApp : public SaverShellApp {
+ public:
+  explicit DueApp(const DueCase& c) : SaverShellApp("ScreenSaver.Pivora", nullptr, nullptr, "/s", SW_SHOW), c_(c) {}
+  void CreateShowWindow() override {
+    window = new DueWindow;
+    window->due = c_.due;
+    window->frameDue = c_.frameDue;
+    ShowWnd = window;
+    IdleCount = 0;
+  }
+  DueWindow* window = nullptr;
+
+ private:
+  DueCase c_;
+};
+
 }  // namespace
 
 using SaverAppTest = ShellTest;
+
+class TickDueTest : public ShellTest, public ::testing::WithParamInterface<DueCase> {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    gNow = 1000;
+    SetClockSource(TestClock);
+  }
+  void TearDown() override {
+    SetClockSource(nullptr);
+    ShellTest::TearDown();
+  }
+};
+
+// A tick that would act (its moment come, or a frame due now) is not kept
+// waiting for the count; one that would only fail its clock test, or whose
+// moment is unknown, comes on the 101st pass.
+TEST_P(TickDueTest, FirstTickComesOnItsPass) {
+  DueApp app(GetParam());
+  app.InitMainWindow();
+  ASSERT_NE(app.window, nullptr);
+  int pass = 0;
+  while (app.window->ticks == 0 && pass < 200) {
+    ++pass;
+    app.IdleAction();
+  }
+  EXPECT_EQ(pass, GetParam().firstTickOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TickDueTest,
+                         ::testing::Values(DueCase{"no_moment_known", 0, -1, 101},
+                                           DueCase{"moment_come", 1000, -1, 1},
+                                           DueCase{"moment_past", 990, -1, 1},
+                                           DueCase{"moment_to_come", 1001, -1, 101},
+                                           DueCase{"frame_due_now", 0, 0, 1},
+                                           DueCase{"frame_due_later", 1000, 1, 101}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaverAppTest, FirstTickOnThe101stIdlePassThenEvery101) {
   CountingApp app("/s");

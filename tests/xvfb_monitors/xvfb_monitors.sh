@@ -14,8 +14,17 @@ done
 
 WORK=$(mktemp -d /tmp/pivora-monitors-XXXXXX)
 PIDS=()
+# This test's shows (of the given backend, or any): the program's processes
+# whose PIVORA_HOME is this test's, so that shows of tests beside it are
+# neither counted nor ended.
+own_shows() {
+  local pid
+  for pid in $(pgrep -f "^$PIVORA --backend=${1:-}"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "PIVORA_HOME=$WORK/home" && echo "$pid"
+  done
+}
 cleanup() {
-  pkill -TERM -f "^$PIVORA --backend=" 2>/dev/null
+  own_shows | xargs -r kill -TERM 2>/dev/null
   for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[$i]}" 2>/dev/null && wait "${PIDS[$i]}" 2>/dev/null; done
   rm -rf "$WORK"
 }
@@ -79,7 +88,7 @@ kill -0 "$PIVORA_PID" 2>/dev/null && fail "a mouse move on the right monitor did
 wait "$PIVORA_PID"
 STATUS=$?
 [ "$STATUS" = 0 ] || fail "ended with status $STATUS: $(cat "$WORK/pivora.log")"
-pgrep -f "^$PIVORA --backend=sdl" >/dev/null && fail "a monitor's show is still running"
+[ -n "$(own_shows sdl)" ] && fail "a monitor's show is still running"
 
 # kill -9 of the supervisor: the shows of both monitors end with it. Gone
 # means no such process or a zombie (a container's first process may not

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/system.h"
+
 namespace {
 // Rows handed over at a time: small enough to share the end evenly.
 constexpr int kChunk = 16;
@@ -10,6 +12,7 @@ constexpr int kChunk = 16;
 
 ConvertBeside::ConvertBeside(const ColourConversion& conversion, PictureStore* store)
     : conversion_(conversion), store_(store) {
+  if (UsableProcessors() < 2) return;  // a helper on the same processor only takes turns with the decoder
   try {
     helper_ = std::thread(&ConvertBeside::Help, this);
   } catch (const std::system_error&) {

@@ -116,7 +116,7 @@ int StoreDecodedPicture(DecodedPicture& picture, PictureStore* store, HWND windo
     DecodeGuard::Arm();
     for (uint32_t y = 0; y < picture.height; ++y) {
       if (y % store->SubSample != 0) continue;  // rows the store drops are not converted
-      const uint8_t* in = picture.pixels + picture.stride * y;
+      const uint8_t* in = picture.rowAt ? picture.rowAt(y) : picture.pixels + picture.stride * y;
       if (wide) {
         const uint32_t top = (1u << picture.bits) - 1;
         for (size_t i = 0; i < samples; ++i) {

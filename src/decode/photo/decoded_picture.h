@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct DecodedPicture {
   const uint8_t* pixels = nullptr;  // rows top to bottom, stride bytes apart
   size_t stride = 0;
   std::shared_ptr<void> owner;      // what holds the pixels (ours, or a library's image)
+  // Where set, row y is made when the store takes it (and pixels is unused):
+  // a reader that converts straight into the store's rows.
+  std::function<const uint8_t*(uint32_t y)> rowAt;
   ColourSource colour;
   int16_t upright = 0;    // the Rotate value that stands it upright (a WebP's EXIF)
 

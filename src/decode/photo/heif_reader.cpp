@@ -1,17 +1,21 @@
-// DecodeHeif: HEIC, HEIF and AVIF through libheif, on a worker thread. The
-// primary image is shown, with the turns and mirrorings of its irot and imir
-// boxes (which the library applies; an EXIF orientation is not read, so
-// nothing is turned twice) and its colour profile (ICC or nclx).
+// DecodeHeif: HEIC, HEIF and AVIF, on a worker thread. The primary image is
+// shown, with the turns and mirrorings of its irot and imir boxes (an EXIF
+// orientation is not read, so nothing is turned twice) and its colour
+// profile (ICC or nclx). libheif reads the boxes and weighs the picture; an
+// AVIF that one of its plain colour formulas would convert comes straight
+// from libavif's planes (avif_reader.h), one libheif refuses from libavif
+// whole; the rest libheif decodes.
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include <libheif/heif.h>
 
 #include "decode/decode.h"
 #include "decode/limits.h"
+#include "decode/photo/avif_reader.h"
 #include "decode/photo/heif_items.h"
 #include "decode/photo/job.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -46,14 +50,32 @@ ColourSource ColourOf(const heif_image_handle* handle) {
   return colour;
 }
 
+// The nclx box as libheif read it, when there is one.
+AvifColourBox NclxBoxOf(const heif_image_handle* handle) {
+  AvifColourBox box;
+  heif_color_profile_nclx* nclx = nullptr;
+  const bool found = heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+  if (found && nclx) {
+    box.present = true;
+    box.primaries = nclx->color_primaries;
+    box.matrix = nclx->matrix_coefficients;
+    box.fullRange = nclx->full_range_flag != 0;
+  }
+  if (nclx) heif_nclx_color_profile_free(nclx);
+  return box;
+}
+
 bool HeifJob::Decode() {
   if (!HeifDerivationsResolve(bytes.data(), bytes.size())) return false;
+  const bool avif = IsAvifFile(bytes.data(), bytes.size());
   std::shared_ptr<heif_context> ctx(heif_context_alloc(), heif_context_free);
   if (!ctx) return false;
   heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kMaxSide));
-  heif_context_set_max_decoding_threads(ctx.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-  if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
-    return false;
+  heif_context_set_max_decoding_threads(ctx.get(), UsableProcessors());
+  if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok) {
+    ctx.reset();
+    return avif && DecodeAvifWhole(&bytes, &picture, path.c_str());
+  }
   heif_image_handle* rawHandle = nullptr;
   if (heif_context_get_primary_image_handle(ctx.get(), &rawHandle).code != heif_error_Ok || !rawHandle) return false;
   std::shared_ptr<heif_image_handle> handle(rawHandle, heif_image_handle_release);
@@ -68,14 +90,25 @@ bool HeifJob::Decode() {
                 picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str()))
     return false;
 
+  if (avif && !alpha &&
+      DecodeAvifRows(bytes, NclxBoxOf(handle.get()), static_cast<uint32_t>(heif_image_handle_get_width(handle.get())),
+                     static_cast<uint32_t>(heif_image_handle_get_height(handle.get())), &picture)) {
+    picture.colour = ColourOf(handle.get());
+    return true;
+  }
   const heif_chroma chroma = picture.bits > 8 ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                               : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(heif_decoding_options_alloc(),
                                                                                   heif_decoding_options_free);
   heif_image* rawImage = nullptr;
   if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get()).code != heif_error_Ok ||
-      !rawImage)
-    return false;
+      !rawImage) {
+    if (!avif) return false;
+    handle.reset();
+    ctx.reset();
+    picture = DecodedPicture{};
+    return DecodeAvifWhole(&bytes, &picture, path.c_str());
+  }
   std::shared_ptr<heif_image> image(rawImage, heif_image_release);
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);

@@ -11,6 +11,7 @@
 #include "decode/decode.h"
 #include "decode/limits.h"
 #include "decode/photo/job.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ ColourSource ColourOf(JxlDecoder* dec) {
 bool JxlJob::Decode() {
   std::unique_ptr<JxlDecoder, void (*)(JxlDecoder*)> dec(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
   std::unique_ptr<void, void (*)(void*)> runner(
-      JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()),
+      JxlThreadParallelRunnerCreate(nullptr, static_cast<size_t>(UsableProcessors())),
       JxlThreadParallelRunnerDestroy);
   if (!dec || !runner) return false;
   if (JxlDecoderSetParallelRunner(dec.get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS ||

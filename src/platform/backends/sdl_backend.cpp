@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backends/backends.h"
+#include "platform/backends/x11_present.h"
 #include "platform/dialog/gtk_controls.h"
 #include "platform/gdi/display.h"
 
@@ -143,10 +144,45 @@ void PumpEvents() {
   FlushPendingKey(0);
 }
 
-// The display is converted row by row straight into the window's surface:
-// no texture or whole-screen copy beside the framebuffer.
+// On X11 the display goes to the window in strips, so the process keeps no
+// copy of the screen beside the framebuffer (SDL's window surface would be
+// a second one, as large again). Elsewhere it is converted row by row into
+// the window's surface.
+struct XTarget {
+  Display* display = nullptr;
+  Window window = 0;
+  GC gc = nullptr;
+  XWindowAttributes attributes{};
+};
+XTarget xtarget;
+
+bool PresentThroughX() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (xtarget.display != info.info.x11.display || xtarget.window != info.info.x11.window) {
+    if (xtarget.gc) XFreeGC(xtarget.display, xtarget.gc);
+    xtarget = XTarget{info.info.x11.display, info.info.x11.window, nullptr, {}};
+    if (!XGetWindowAttributes(xtarget.display, xtarget.window, &xtarget.attributes) ||
+        (xtarget.attributes.visual->c_class != TrueColor && xtarget.attributes.visual->c_class != DirectColor) ||
+        xtarget.attributes.depth < 15) {
+      xtarget = XTarget{};
+      return false;
+    }
+    xtarget.gc = XCreateGC(xtarget.display, xtarget.window, 0, nullptr);
+  }
+  return xtarget.gc && PutDisplayInStrips(xtarget.display, xtarget.window, xtarget.gc, xtarget.attributes.visual,
+                                          xtarget.attributes.depth, 0, 0);
+}
+
+void ForgetXTarget() {
+  if (xtarget.gc) XFreeGC(xtarget.display, xtarget.gc);
+  xtarget = XTarget{};
+}
+
 void Present() {
   if (!window) return;
+  if (PresentThroughX()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return;
   const VirtualDisplay& display = TheDisplay();
@@ -191,6 +227,7 @@ BOOL CursorPos(POINT* point) {
 void ShowHostCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 void CloseSdlWindow() {
+  ForgetXTarget();
   if (window) SDL_DestroyWindow(window);
   window = nullptr;
   shown = nullptr;

@@ -19,6 +19,7 @@
 
 #include "platform/backends/backends.h"
 #include "platform/backends/monitors.h"
+#include "platform/backends/x11_present.h"
 #include "platform/dialog/gtk_controls.h"
 #include "platform/gdi/display.h"
 
@@ -119,46 +120,9 @@ int QuietError(Display*, XErrorEvent* error) {
   return 0;
 }
 
-int ShiftOf(unsigned long mask) {
-  int shift = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
-
-// 8-bit channel into the visual's mask (TrueColor visuals of depth 15-32).
-unsigned long Channel(uint8_t value, unsigned long mask) {
-  const int shift = ShiftOf(mask);
-  const unsigned long max = mask >> shift;
-  return ((static_cast<unsigned long>(value) * max / 255) << shift) & mask;
-}
-
 void Present() {
   if (!xdisplay || targetGone) return;
-  const VirtualDisplay& display = TheDisplay();
-  const std::vector<uint8_t> rgb = DisplayToRgb();
-  Visual* visual = attributes.visual;
-  XImage* image = XCreateImage(xdisplay, visual, attributes.depth, ZPixmap, 0, nullptr, display.width,
-                               display.height, 32, 0);
-  if (!image) return;
-  image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * display.height));
-  if (!image->data) {
-    XDestroyImage(image);
-    return;
-  }
-  for (int y = 0; y < display.height; ++y) {
-    for (int x = 0; x < display.width; ++x) {
-      const uint8_t* p = &rgb[(static_cast<size_t>(y) * display.width + x) * 3];
-      XPutPixel(image, x, y,
-                Channel(p[0], visual->red_mask) | Channel(p[1], visual->green_mask) |
-                    Channel(p[2], visual->blue_mask));
-    }
-  }
-  XPutImage(xdisplay, target, gc, image, 0, 0, area.left, area.top, display.width, display.height);
-  XDestroyImage(image);
-  XFlush(xdisplay);
+  PutDisplayInStrips(xdisplay, target, gc, attributes.visual, attributes.depth, area.left, area.top);
 }
 
 // A new size remakes the display (black) and moves the show window over it;

@@ -1,8 +1,9 @@
 // The slow zoom and pan of Transition 2 while a picture shows: from the
 // fitted size to 115% of it over DelayTime, the window of the fitted size
 // moving across the enlarged picture in a direction picked per picture, at
-// most 30 frames a second, each drawn through the store's layout (and so its
-// area filter). True-colour displays whose rows go by the direct path only.
+// most 30 frames a second: the enlarged picture is fetched once through the
+// store's layout (and so its area filter), each frame bilinearly from that.
+// True-colour displays whose rows go by the direct path only.
 #pragma once
 
 #include <cstdint>
@@ -42,3 +43,6 @@ int KenBurnsFrameDueMilliseconds();
 // When a frame is due: draws it onto dc (the fitted rectangle only) and
 // answers true.
 bool DrawKenBurnsFrame(HDC dc);
+// Tests compare frames from the level with frames fetched from the store
+// (as the first frame always is); false draws every frame from the store.
+void UseKenBurnsLevelForTesting(bool use);
