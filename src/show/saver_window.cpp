@@ -273,6 +273,7 @@ void SaverWindow::ShowTick() {
   }
   NoteShownPicture(gPictureList.Position());
   shownPath_ = Feed.LastPath();
+  orderNote_ = Feed.Catalogue().TakeMessage();
   if (HDC dc = WindowDc()) {
     if (HDC frame = FadeWanted(dc) ? BeginFade(dc) : nullptr) ShowFading(dc, frame);
     else DrawPicture(dc);
@@ -333,7 +334,10 @@ int32_t SaverWindow::DueSecond() {
 
 void SaverWindow::DrawOverlays(HDC dc, const RECT& client) {
   const RECT comments = gSettings.ShowComments ? DrawCommentOverlay(dc) : RECT{0, 0, 0, 0};
-  if (gSaverOptions.Caption != kCaptionNone)
+  // The order's one line (nothing from this day, no favourites) takes the
+  // caption's place for the picture it came with.
+  if (!orderNote_.empty()) DrawCaption(dc, client, orderNote_, comments);
+  else if (gSaverOptions.Caption != kCaptionNone)
     DrawCaption(dc, client, CaptionText(gSaverOptions.Caption, gPictureStore->DateTaken, decodedPath, RootFolder,
                                         UserTimeLocale()), comments);
 }

@@ -46,6 +46,7 @@ class SaverWindow : public SaverShellWindow {
   bool waiting_ = false;   // the walk had no picture for the last decode
   bool redecode_ = false;  // the shown picture is wanted again (new size)
   std::string shownPath_;
+  std::string orderNote_;  // said once in the caption's place
   // How the latest picture was drawn, for its moving frames.
   RECT shownArea{0, 0, 0, 0};
   RECT shownPicture{0, 0, 0, 0};

@@ -249,7 +249,9 @@ bool PictureFeed::KeptStillThere() const {
 
 bool PictureFeed::Ready() {
   Take();
-  if (putBack_ || complete_) return true;
+  if (putBack_) return true;
+  if (order_.Holding()) return false;
+  if (complete_) return true;
   if (!started_ && !kept_.empty()) return true;
   if (random_) return unpicked_ > 0;
   return !keptPending_ && gPictureList.Position() + 1 < gPictureList.Count();
@@ -268,7 +270,11 @@ const char* PictureFeed::NextPicture() {
     if (random_) gPictureList.MoveTo(keptIndex_);
     return Hand(keptIndex_, kept_);
   }
-  if (complete_) return HandNext();
+  if (order_.Holding()) return nullptr;
+  if (complete_) {
+    const int chosen = order_.Next(lastIndex_);
+    return chosen >= 0 ? HandIndex(chosen) : HandNext();
+  }
   if (!random_) {
     if (keptPending_ || gPictureList.Position() + 1 >= gPictureList.Count()) return Wait();
     return HandNext();
@@ -289,10 +295,12 @@ const char* PictureFeed::NextPicture() {
 void PictureFeed::Finish() {
   complete_ = true;
   slot_->hungry = false;
-  if (random_) {
-    FinishShuffled();
-    return;
-  }
+  if (random_) FinishShuffled();
+  else FinishInOrder();
+  order_.Begin(gPictureList.entries, root_);
+}
+
+void PictureFeed::FinishInOrder() {
   const int current = gPictureList.Position();
   ResumeShowPlace(&gPictureList);
   // Once the show has begun, its own position holds; the kept picture, if

@@ -1,0 +1,179 @@
+// The catalogue's worker and the rounds it orders; see catalogue_order.h.
+#include "show/list/catalogue_order.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "catalogue/catalogue_store.h"
+#include "platform/dos.h"
+#include "platform/system.h"
+#include "platform/window/window.h"
+#include "settings/settings.h"
+#include "show/list/picture_list.h"
+#include "show/list/picture_order.h"
+#include "show/list/show_place.h"
+
+struct CatalogueSlot {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  bool finished = false;
+  CatalogueFacts facts;
+  std::atomic<bool> stop{false};
+};
+
+namespace {
+
+// How long an order that needs the notes holds the show back for them.
+constexpr auto kHoldAtMost = std::chrono::seconds(3);
+
+void RunFill(std::shared_ptr<CatalogueSlot> slot, std::vector<FolderPictures> pictures, std::string root) {
+  LowerThreadPriority();
+  CatalogueFacts facts;
+  std::string notes;
+  FillCatalogue(CataloguePath(), pictures, root, kDefaultFillReadsPerSecond, &slot->stop, &facts, &notes);
+  if (!notes.empty()) std::fprintf(stderr, "%s", notes.c_str());
+  std::lock_guard<std::mutex> hold(slot->lock);
+  slot->facts = std::move(facts);
+  slot->done = true;
+  slot->finished = true;
+  slot->ended.notify_all();
+  WakeMessageWait();
+}
+
+// Now on the local wall clock, read as UTC (as photos write their dates).
+int64_t LocalNow() {
+  const time_t now = CurrentTimeSeconds();
+  struct tm local {};
+  localtime_r(&now, &local);
+  return static_cast<int64_t>(now) + local.tm_gmtoff;
+}
+
+}  // namespace
+
+bool CatalogueOrder::Wanted() {
+  const SaverOptions& o = gSaverOptions;
+  return o.Order == kOrderRecent || o.Order == kOrderOnThisDay || o.Favourites;
+}
+
+void CatalogueOrder::Begin(const PathTable& list, const std::string& root) {
+  Stop();
+  known_ = roundMade_ = said_ = false;
+  facts_ = {};
+  keys_.clear();
+  round_.clear();
+  next_ = 0;
+  rounds_ = 0;
+  message_.clear();
+  // Host folders for the worker, entries grouped as the walk gave them.
+  std::vector<FolderPictures> pictures;
+  std::vector<std::string> hostFolders(list.FolderCount());
+  for (uint32_t f = 0; f < list.FolderCount(); ++f) {
+    hostFolders[f] = HostPath((list.Folder(f).empty() ? "." : list.Folder(f)).c_str());
+    if (!hostFolders[f].empty() && hostFolders[f].back() != '/') hostFolders[f] += '/';
+  }
+  // A shuffled list scatters a folder's pictures: the worker reads each folder once.
+  std::vector<uint32_t> byFolder(list.size());
+  for (uint32_t i = 0; i < byFolder.size(); ++i) byFolder[i] = i;
+  std::stable_sort(byFolder.begin(), byFolder.end(),
+                   [&list](uint32_t a, uint32_t b) { return list.FolderIdOf(a) < list.FolderIdOf(b); });
+  uint32_t last = UINT32_MAX;
+  keys_.reserve(list.size());
+  for (uint32_t k = 0; k < byFolder.size(); ++k) {
+    const uint32_t folder = list.FolderIdOf(byFolder[k]);
+    if (folder != last) pictures.push_back({hostFolders[folder], {}});
+    last = folder;
+    pictures.back().names.emplace_back(list.NameOf(byFolder[k]));
+    keys_.emplace_back(list.KeyOf(byFolder[k]), k);  // notes come in this order
+  }
+  std::sort(keys_.begin(), keys_.end());
+  slot_ = std::make_shared<CatalogueSlot>();
+  begun_ = std::chrono::steady_clock::now();
+  std::string hostRoot = HostPath(root.c_str());
+  if (hostRoot.empty() || hostRoot.back() != '/') hostRoot += '/';
+  worker_ = std::thread(RunFill, slot_, std::move(pictures), hostRoot);
+}
+
+void CatalogueOrder::Stop() {
+  if (!worker_.joinable()) return;
+  slot_->stop = true;
+  bool finished = false;
+  {
+    std::unique_lock<std::mutex> hold(slot_->lock);
+    finished = slot_->ended.wait_for(hold, std::chrono::milliseconds(100), [this] { return slot_->finished; });
+  }
+  if (finished) worker_.join();
+  else worker_.detach();
+}
+
+bool CatalogueOrder::Take() {
+  if (known_ || !slot_) return known_;
+  std::lock_guard<std::mutex> hold(slot_->lock);
+  if (!slot_->done) return false;
+  facts_ = std::move(slot_->facts);
+  known_ = true;
+  return true;
+}
+
+bool CatalogueOrder::Holding() {
+  if (!Wanted() || !slot_ || Take()) return false;
+  return std::chrono::steady_clock::now() - begun_ < kHoldAtMost;
+}
+
+const PictureNote* CatalogueOrder::NoteOf(const PathTable& list, size_t i) const {
+  if (!known_) return nullptr;
+  const uint64_t key = list.KeyOf(i);
+  const auto at = std::lower_bound(keys_.begin(), keys_.end(), std::make_pair(key, 0u));
+  if (at == keys_.end() || at->first != key || at->second >= facts_.notes.size()) return nullptr;
+  return &facts_.notes[at->second];
+}
+
+void CatalogueOrder::MakeRound(const PathTable& list, int shown) {
+  std::vector<const PictureNote*> notes(list.size());
+  for (size_t i = 0; i < list.size(); ++i) notes[i] = NoteOf(list, i);
+  OrderRules rules;
+  rules.order = gSaverOptions.Order;
+  rules.favourites = gSaverOptions.Favourites != 0;
+  rules.minRating = gSaverOptions.MinRating;
+  rules.now = LocalNow();
+  uint32_t seed = 1;
+  ShowPlaceSeed(&seed);
+  rules.seed = (static_cast<uint64_t>(seed) << 20) + rounds_;
+  std::string message;
+  round_ = OrderRound(notes, rules, &message);
+  if (!said_ && !message.empty()) {
+    message_ = message;
+    said_ = true;
+    std::fprintf(stderr, "pivora: %s\n", message.c_str());
+  }
+  // A restart goes on after the picture shown last, where the round has it.
+  next_ = 0;
+  if (!roundMade_ && shown >= 0) {
+    const auto at = std::find(round_.begin(), round_.end(), static_cast<uint32_t>(shown));
+    if (at != round_.end()) next_ = static_cast<size_t>(at - round_.begin()) + 1;
+  }
+  roundMade_ = true;
+}
+
+int CatalogueOrder::Next(int shown) {
+  if (!Wanted() || !Take()) return -1;
+  if (!roundMade_ || next_ >= round_.size()) {
+    if (roundMade_) ++rounds_;
+    MakeRound(gPictureList.entries, shown);
+  }
+  if (round_.empty()) return -1;
+  // A new round does not begin with the picture that ended the last one.
+  if (round_.size() > 1 && static_cast<int>(round_[next_]) == shown) ++next_;
+  if (next_ >= round_.size()) next_ = 0;
+  return static_cast<int>(round_[next_++]);
+}
+
+std::string CatalogueOrder::TakeMessage() {
+  std::string m;
+  std::swap(m, message_);
+  return m;
+}

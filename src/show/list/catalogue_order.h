@@ -1,0 +1,59 @@
+// The catalogue beside the show. Once the walk is complete, a worker of the
+// lowest priority fills the catalogue for the whole list (a bounded number
+// of files read a second) and hands back a note per picture through one
+// slot; the show's thread then orders its rounds by those notes. The first
+// picture never waits for it: only an order that needs the notes holds the
+// show back, and only for a short while.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/catalogue_fill.h"
+#include "show/list/path_table.h"
+
+struct CatalogueSlot;
+
+class CatalogueOrder {
+ public:
+  CatalogueOrder() = default;
+  CatalogueOrder(const CatalogueOrder&) = delete;
+  CatalogueOrder& operator=(const CatalogueOrder&) = delete;
+  ~CatalogueOrder() { Stop(); }
+
+  // The walk is complete: the list as it stands is what the worker fills for.
+  void Begin(const PathTable& list, const std::string& root);
+  void Stop();
+  // Takes the worker's notes when they have come; true once they have.
+  bool Take();
+  // Whether the order wants the notes before it hands out a picture.
+  bool Holding();
+  // The list index to show next by the order, or -1 to go as the list goes.
+  int Next(int shown);
+  // The line to say once (a caption), then empty.
+  std::string TakeMessage();
+  // A list entry's note, null while not known.
+  const PictureNote* NoteOf(const PathTable& list, size_t i) const;
+  const CatalogueFacts& Facts() const { return facts_; }
+  // Whether the options ask for an order of the catalogue.
+  static bool Wanted();
+
+ private:
+  void MakeRound(const PathTable& list, int shown);
+
+  std::shared_ptr<CatalogueSlot> slot_;
+  std::thread worker_;
+  bool known_ = false;
+  std::chrono::steady_clock::time_point begun_;
+  CatalogueFacts facts_;
+  std::vector<std::pair<uint64_t, uint32_t>> keys_;  // entry key -> note, sorted
+  std::vector<uint32_t> round_;
+  size_t next_ = 0;
+  uint32_t rounds_ = 0;
+  bool roundMade_ = false;
+  std::string message_;
+  bool said_ = false;
+};
