@@ -16,7 +16,7 @@
 
 #include "catalogue/catalogue_fill.h"
 #include "catalogue/catalogue_store.h"
-#include "catalogue/photo_files.h"
+#include "support/photo_files.h"
 #include "support/temp_home.h"
 
 namespace fs = std::filesystem;

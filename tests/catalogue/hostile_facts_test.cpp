@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/photo_files.h"
+#include "support/photo_files.h"
 #include "catalogue/picture_facts.h"
 #include "support/temp_home.h"
 

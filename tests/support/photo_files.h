@@ -134,3 +134,47 @@ inline std::string XmpPacket(const std::string& rating, const std::vector<std::s
 inline std::string Area(const char* x, const char* y, const char* w, const char* h) {
   return std::string("stArea:x=\"") + x + "\" stArea:y=\"" + y + "\" stArea:w=\"" + w + "\" stArea:h=\"" + h + "\"";
 }
+
+// A real JPEG of one colour (libjpeg, quality 95) with the EXIF block and
+// XMP packet as APP1 segments; the caller links libjpeg.
+#include <cstdio>
+
+#include <jpeglib.h>
+
+inline bool WriteColourJpeg(const std::filesystem::path& path, int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                            const PhotoExif& exif, const std::string& xmp = "") {
+  std::filesystem::create_directories(path.parent_path());
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors;
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = static_cast<JDIMENSION>(width);
+  c.image_height = static_cast<JDIMENSION>(height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  c.write_JFIF_header = FALSE;
+  jpeg_start_compress(&c, TRUE);
+  const std::vector<uint8_t> block = ExifBlock(exif);
+  jpeg_write_marker(&c, JPEG_APP0 + 1, block.data(), static_cast<unsigned>(block.size()));
+  if (!xmp.empty()) {
+    const char head[] = "http://ns.adobe.com/xap/1.0/";
+    std::vector<uint8_t> body(head, head + sizeof head);
+    body.insert(body.end(), xmp.begin(), xmp.end());
+    jpeg_write_marker(&c, JPEG_APP0 + 1, body.data(), static_cast<unsigned>(body.size()));
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  for (int x = 0; x < width; ++x) row[3 * x] = r, row[3 * x + 1] = g, row[3 * x + 2] = b;
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+  return true;
+}

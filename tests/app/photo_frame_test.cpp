@@ -1,0 +1,115 @@
+// The photo frame's orders seen from outside: headless shows of photos of
+// one colour each, dated and rated by their own EXIF and XMP, with the
+// catalogue in the run's own cache folder.
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pivora_run.h"
+#include "support/photo_files.h"
+#include "support/reference_png.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Colour {
+  uint8_t r, g, b;
+};
+
+// "YYYY:MM:DD 12:00:00" for today's month and day in that year, days later.
+std::string DayIn(int year, int daysLater) {
+  time_t now = time(nullptr) + daysLater * 86400L;
+  struct tm local {};
+  localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d:%02d:%02d 12:00:00", year, local.tm_mon + 1, local.tm_mday);
+  return text;
+}
+
+PhotoExif Dated(const std::string& date) {
+  PhotoExif exif;
+  exif.date = date;
+  return exif;
+}
+
+class PhotoFrameTest : public PivoraRun {
+ protected:
+  void Add(const std::string& name, Colour c, const PhotoExif& exif, const std::string& xmp = "") {
+    ASSERT_TRUE(WriteColourJpeg(work_ / "pictures" / name, 64, 48, c.r, c.g, c.b, exif, xmp));
+    colours_[name] = c;
+  }
+
+  // The names of the photos the frames of a show of n pictures show, by the
+  // colour in their middle.
+  std::vector<std::string> Show(int n, const std::string& options) {
+    const fs::path frames = work_ / ("frames" + std::to_string(++runs_));
+    EXPECT_EQ(Run("--frames='" + frames.string() + "' --quit-after=" + std::to_string(n) + " " + options), 0) << err_;
+    std::vector<std::string> shown;
+    for (int k = 1; k <= n; ++k) {
+      char file[16];
+      std::snprintf(file, sizeof file, "%04d.png", k);
+      int w = 0, h = 0;
+      std::vector<uint8_t> rgba;
+      if (!LoadReferencePng((frames / file).string(), &w, &h, &rgba)) {
+        ADD_FAILURE() << "no frame " << file;
+        continue;
+      }
+      const uint8_t* p = &rgba[(static_cast<size_t>(h / 2) * w + w / 2) * 4];
+      std::string name = "?";
+      for (const auto& [n2, c] : colours_)
+        if (std::abs(p[0] - c.r) < 40 && std::abs(p[1] - c.g) < 40 && std::abs(p[2] - c.b) < 40) name = n2;
+      shown.push_back(name);
+    }
+    return shown;
+  }
+
+  std::map<std::string, Colour> colours_;
+  int runs_ = 0;
+};
+
+}  // namespace
+
+TEST_F(PhotoFrameTest, OnThisDayShowsEarlierYearsOfTodayFirst) {
+  Add("a_month_away.jpg", {0, 200, 0}, Dated(DayIn(2019, 30)));
+  Add("b_2015.jpg", {220, 0, 0}, Dated(DayIn(2015, 0)));
+  Add("c_week_away.jpg", {200, 200, 0}, Dated(DayIn(2019, 7)));
+  Add("d_2019.jpg", {0, 0, 220}, Dated(DayIn(2019, 0)));
+  const std::vector<std::string> first = Show(2, "--order=on-this-day --no-resume");
+  EXPECT_EQ(std::set<std::string>(first.begin(), first.end()), (std::set<std::string>{"b_2015.jpg", "d_2019.jpg"}))
+      << err_;
+  EXPECT_EQ(err_.find("No pictures from this day"), std::string::npos) << err_;
+}
+
+TEST_F(PhotoFrameTest, OnThisDayWithNoneSaysSoOnceAndShowsAll) {
+  Add("a.jpg", {0, 200, 0}, Dated(DayIn(2019, 30)));
+  Add("b.jpg", {220, 0, 0}, Dated(DayIn(2015, 60)));
+  Add("c.jpg", {0, 0, 220}, {});
+  const std::vector<std::string> shown = Show(3, "--order=on-this-day --no-resume");
+  EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), 3u) << err_;
+  size_t said = 0;
+  for (size_t at = 0; (at = err_.find("No pictures from this day; showing all", at)) != std::string::npos; ++at) ++said;
+  EXPECT_EQ(said, 1u) << err_;
+}
+
+TEST_F(PhotoFrameTest, FavouritesShowOnlyFourAndFiveStars) {
+  Add("five.jpg", {220, 0, 0}, {}, XmpPacket("5", {}));
+  Add("four.jpg", {0, 0, 220}, {"", "", 0, 4});  // the EXIF rating
+  Add("three.jpg", {0, 200, 0}, {}, XmpPacket("3", {}));
+  Add("zero.jpg", {200, 200, 0}, {}, XmpPacket("0", {}));
+  Add("unrated.jpg", {200, 0, 200}, {});
+  const std::vector<std::string> shown = Show(6, "--favourites --no-resume --random");
+  for (const std::string& name : shown) EXPECT_TRUE(name == "five.jpg" || name == "four.jpg") << name << "\n" << err_;
+  EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), 2u);
+}
+
+TEST_F(PhotoFrameTest, FavouritesWithNoneRatedSayItOnceAndShowAll) {
+  Add("a.jpg", {220, 0, 0}, {});
+  Add("b.jpg", {0, 0, 220}, {});
+  const std::vector<std::string> shown = Show(3, "--favourites --no-resume");
+  EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), 2u) << err_;
+  EXPECT_NE(err_.find("No rated pictures; showing all"), std::string::npos) << err_;
+}
