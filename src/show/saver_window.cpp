@@ -236,6 +236,7 @@ void SaverWindow::ShowTick() {
     if (StepFade(HWindow, [this] { return WindowDc(); })) FinishPicture();
     return;
   }
+  TickClock();
   if (KenBurnsRunning() && !resized && CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) {
     StepKenBurns();
     return;
@@ -325,6 +326,24 @@ int SaverWindow::FrameDueMilliseconds() {
 // the worker's hand-over ends the wait.
 int32_t SaverWindow::DueSecond() {
   if (!gPictureStore || !gDisplayMapper || resized || FadeRunning() || KenBurnsRunning()) return 0;
+  const int32_t due = PictureDueSecond();
+  if (clock_.ShownMinute() < 0) return due;
+  return std::min(due, (clock_.ShownMinute() + 1) * 60);
+}
+
+void SaverWindow::TickClock() {
+  if (clock_.ShownMinute() < 0 || CurrentTimeSeconds() / 60 == clock_.ShownMinute() || KenBurnsRunning()) return;
+  HDC dc = WindowDc();
+  if (!dc) return;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(HWindow, &client);
+  const RECT damage = clock_.Redraw(dc, client, gSaverOptions.Clock, CurrentTimeSeconds());
+  MarkPresentInterim();
+  MarkPresentDamage(damage);
+  ReleaseDC(HWindow, dc);
+}
+
+int32_t SaverWindow::PictureDueSecond() {
   if ((LastShownTime == 0 || waiting_) && !redecode_ && !Feed.Ready()) return CurrentTimeSeconds() + 1;
   if (LastShownTime == 0) return 0;
   // A single picture is only looked at for changes, at most once a second.
@@ -340,6 +359,7 @@ void SaverWindow::DrawOverlays(HDC dc, const RECT& client) {
   else if (gSaverOptions.Caption != kCaptionNone)
     DrawCaption(dc, client, CaptionText(gSaverOptions.Caption, gPictureStore->DateTaken, decodedPath, RootFolder,
                                         UserTimeLocale()), comments);
+  if (gSaverOptions.Clock != kClockNone) clock_.Draw(dc, client, gSaverOptions.Clock, CurrentTimeSeconds());
 }
 
 // Steps from the device context to its release; the store holds a picture.

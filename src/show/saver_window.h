@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/saver_shell.h"
+#include "show/effects/clock.h"
 #include "show/list/picture_feed.h"
 
 // Seconds of the clock at which the latest tick finished drawing; 0 until
@@ -42,11 +43,15 @@ class SaverWindow : public SaverShellWindow {
   void FinishPicture();
   void StepKenBurns();
   void DrawOverlays(HDC dc, const RECT& client);
+  // A new minute on a standing picture: the clock's box alone is drawn.
+  void TickClock();
+  int32_t PictureDueSecond();
 
   bool waiting_ = false;   // the walk had no picture for the last decode
   bool redecode_ = false;  // the shown picture is wanted again (new size)
   std::string shownPath_;
   std::string orderNote_;  // said once in the caption's place
+  ClockFace clock_;
   // How the latest picture was drawn, for its moving frames.
   RECT shownArea{0, 0, 0, 0};
   RECT shownPicture{0, 0, 0, 0};
