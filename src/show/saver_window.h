@@ -43,6 +43,8 @@ class SaverWindow : public SaverShellWindow {
   void FinishPicture();
   void StepKenBurns();
   void DrawOverlays(HDC dc, const RECT& client);
+  std::string PartnerOf(HDC dc, const RECT& client);
+  void DrawInto(HDC dc, const RECT& client, const RECT& area);
   // A new minute on a standing picture: the clock's box alone is drawn.
   void TickClock();
   int32_t PictureDueSecond();
@@ -56,6 +58,7 @@ class SaverWindow : public SaverShellWindow {
   RECT shownArea{0, 0, 0, 0};
   RECT shownPicture{0, 0, 0, 0};
   bool shownDirect = false;
+  bool pairedNow_ = false;  // two portraits share the screen
 };
 
 // The folder the show walks: RootDirectory, or when that is empty or missing

@@ -67,6 +67,16 @@ class PhotoFrameTest : public PivoraRun {
     return shown;
   }
 
+  // The frame k (1..) of the latest show, as red, green, blue bytes.
+  std::vector<uint8_t> Frame(int k, int* w, int* h) {
+    char file[16];
+    std::snprintf(file, sizeof file, "%04d.png", k);
+    std::vector<uint8_t> rgba, rgb;
+    if (!LoadReferencePng((work_ / ("frames" + std::to_string(runs_)) / file).string(), w, h, &rgba)) return rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+    return rgb;
+  }
+
   std::map<std::string, Colour> colours_;
   int runs_ = 0;
 };
@@ -112,4 +122,71 @@ TEST_F(PhotoFrameTest, FavouritesWithNoneRatedSayItOnceAndShowAll) {
   const std::vector<std::string> shown = Show(3, "--favourites --no-resume");
   EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), 2u) << err_;
   EXPECT_NE(err_.find("No rated pictures; showing all"), std::string::npos) << err_;
+}
+
+namespace {
+
+// Pixels of a colour (within 40 a channel) in the columns from x0 to x1.
+int CountIn(const std::vector<uint8_t>& rgb, int w, int h, int x0, int x1, Colour c) {
+  int n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      n += std::abs(p[0] - c.r) < 40 && std::abs(p[1] - c.g) < 40 && std::abs(p[2] - c.b) < 40;
+    }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(PhotoFrameTest, TwoPortraitsShareAWideScreenSideBySide) {
+  const Colour red{230, 0, 0}, blue{0, 0, 230};
+  ASSERT_TRUE(WriteColourJpeg(work_ / "pictures" / "blue.jpg", 480, 640, blue.r, blue.g, blue.b, {}));
+  ASSERT_TRUE(WriteColourJpeg(work_ / "pictures" / "red.jpg", 480, 640, red.r, red.g, red.b, {}));
+  for (const char* order : {"--no-random", "--random"}) {
+    SCOPED_TRACE(order);
+    Show(1, std::string("--size=1280x720 --portrait-pairs --no-resume ") + order);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> frame = Frame(1, &w, &h);
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 720);
+    const int picture = 480 * 640;
+    // Each half holds one whole picture and nothing of the other.
+    const int leftRed = CountIn(frame, w, h, 0, w / 2, red), leftBlue = CountIn(frame, w, h, 0, w / 2, blue);
+    const int rightRed = CountIn(frame, w, h, w / 2, w, red), rightBlue = CountIn(frame, w, h, w / 2, w, blue);
+    EXPECT_TRUE((leftRed > picture * 9 / 10 && rightBlue > picture * 9 / 10 && leftBlue == 0 && rightRed == 0) ||
+                (leftBlue > picture * 9 / 10 && rightRed > picture * 9 / 10 && leftRed == 0 && rightBlue == 0))
+        << leftRed << " " << leftBlue << " " << rightRed << " " << rightBlue << "\n" << err_;
+  }
+  // Without pairs a portrait stands alone in the middle.
+  Show(1, "--size=1280x720 --no-resume --no-random");
+  int w = 0, h = 0;
+  const std::vector<uint8_t> alone = Frame(1, &w, &h);
+  EXPECT_EQ(CountIn(alone, w, h, 0, w, red) + CountIn(alone, w, h, 0, w, blue), 480 * 640);
+}
+
+// A portrait whose face region is a green band near its top, fitted into
+// its half beside its partner: the band is on the screen whole.
+TEST_F(PhotoFrameTest, APairNeverCropsThroughAFace) {
+  const Colour green{0, 210, 0}, grey{120, 120, 120};
+  const auto banded = [&](int y, uint8_t* row) {
+    const bool face = y >= 40 && y < 120;  // face box y 0.0625..0.1875 of 640
+    for (int x = 0; x < 600; ++x) {
+      const Colour c = face && x >= 200 && x < 400 ? green : grey;
+      row[3 * x] = c.r, row[3 * x + 1] = c.g, row[3 * x + 2] = c.b;
+    }
+  };
+  ASSERT_TRUE(WritePaintedJpeg(work_ / "pictures" / "a_face.jpg", 600, 640, banded, {},
+                               XmpPacket("", {Area("0.5", "0.125", "0.3333", "0.125")})));
+  ASSERT_TRUE(WriteColourJpeg(work_ / "pictures" / "b.jpg", 480, 640, 0, 0, 230, {}));
+  Show(1, "--size=1280x720 --portrait-pairs --fit --no-resume --no-random");
+  int w = 0, h = 0;
+  const std::vector<uint8_t> frame = Frame(1, &w, &h);
+  ASSERT_EQ(h, 720);
+  // However it was fitted, the band is the same share of the picture as in
+  // the file (80 x 200 of 600 x 640): none of it was cut off.
+  const double band = CountIn(frame, w, h, 0, w, green), rest = CountIn(frame, w, h, 0, w, grey);
+  ASSERT_GT(rest, 0) << err_;
+  EXPECT_NEAR(band / (band + rest), 80.0 * 200 / (600 * 640), 0.002) << band << " " << rest;
+  EXPECT_GT(CountIn(frame, w, h, 0, w, {0, 0, 230}), 0) << "no partner beside it";
 }

@@ -141,8 +141,10 @@ inline std::string Area(const char* x, const char* y, const char* w, const char*
 
 #include <jpeglib.h>
 
-inline bool WriteColourJpeg(const std::filesystem::path& path, int width, int height, uint8_t r, uint8_t g, uint8_t b,
-                            const PhotoExif& exif, const std::string& xmp = "") {
+// paint(y, row) fills row y: width x 3 bytes of red, green, blue.
+template <typename Paint>
+bool WritePaintedJpeg(const std::filesystem::path& path, int width, int height, Paint paint, const PhotoExif& exif,
+                      const std::string& xmp = "") {
   std::filesystem::create_directories(path.parent_path());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -168,8 +170,8 @@ inline bool WriteColourJpeg(const std::filesystem::path& path, int width, int he
     jpeg_write_marker(&c, JPEG_APP0 + 1, body.data(), static_cast<unsigned>(body.size()));
   }
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  for (int x = 0; x < width; ++x) row[3 * x] = r, row[3 * x + 1] = g, row[3 * x + 2] = b;
   while (c.next_scanline < c.image_height) {
+    paint(static_cast<int>(c.next_scanline), row.data());
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&c, rows, 1);
   }
@@ -177,4 +179,12 @@ inline bool WriteColourJpeg(const std::filesystem::path& path, int width, int he
   jpeg_destroy_compress(&c);
   std::fclose(f);
   return true;
+}
+
+inline bool WriteColourJpeg(const std::filesystem::path& path, int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                            const PhotoExif& exif, const std::string& xmp = "") {
+  const auto paint = [=](int, uint8_t* row) {
+    for (int x = 0; x < width; ++x) row[3 * x] = r, row[3 * x + 1] = g, row[3 * x + 2] = b;
+  };
+  return WritePaintedJpeg(path, width, height, paint, exif, xmp);
 }

@@ -57,7 +57,7 @@ int64_t LocalNow() {
 
 bool CatalogueOrder::Wanted() {
   const SaverOptions& o = gSaverOptions;
-  return o.Order == kOrderRecent || o.Order == kOrderOnThisDay || o.Favourites;
+  return o.Order == kOrderRecent || o.Order == kOrderOnThisDay || o.Favourites || o.PortraitPairs;
 }
 
 void CatalogueOrder::Begin(const PathTable& list, const std::string& root) {
@@ -69,6 +69,8 @@ void CatalogueOrder::Begin(const PathTable& list, const std::string& root) {
   next_ = 0;
   rounds_ = 0;
   message_.clear();
+  partners_ = PortraitPartners();
+  passOver_.assign(list.size(), false);
   // Host folders for the worker, entries grouped as the walk gave them.
   std::vector<FolderPictures> pictures;
   std::vector<std::string> hostFolders(list.FolderCount());
@@ -170,6 +172,27 @@ int CatalogueOrder::Next(int shown) {
   if (round_.size() > 1 && static_cast<int>(round_[next_]) == shown) ++next_;
   if (next_ >= round_.size()) next_ = 0;
   return static_cast<int>(round_[next_++]);
+}
+
+int CatalogueOrder::PortraitPartner(int index) {
+  if (!Take() || index < 0 || static_cast<size_t>(index) >= passOver_.size()) return -1;
+  const PathTable& list = gPictureList.entries;
+  if (!partners_.Built()) {
+    std::vector<const PictureNote*> notes(list.size());
+    for (size_t i = 0; i < list.size(); ++i) notes[i] = NoteOf(list, i);
+    partners_.Build(notes, list);
+  }
+  const int partner = partners_.Take(index);
+  if (partner >= 0) passOver_[static_cast<size_t>(partner)] = true;
+  return partner;
+}
+
+bool CatalogueOrder::PassOver(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= passOver_.size() || !passOver_[static_cast<size_t>(index)])
+    return false;
+  passOver_[static_cast<size_t>(index)] = false;
+  partners_.Shown(index);
+  return true;
 }
 
 std::string CatalogueOrder::TakeMessage() {

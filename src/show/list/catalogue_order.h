@@ -14,6 +14,7 @@
 
 #include "catalogue/catalogue_fill.h"
 #include "show/list/path_table.h"
+#include "show/list/portrait_partner.h"
 
 struct CatalogueSlot;
 
@@ -38,6 +39,13 @@ class CatalogueOrder {
   // A list entry's note, null while not known.
   const PictureNote* NoteOf(const PathTable& list, size_t i) const;
   const CatalogueFacts& Facts() const { return facts_; }
+  // A portrait to show beside entry index, from the catalogue; -1 for none
+  // (no portrait, none left, or the notes not yet known). A partner is not
+  // handed out again by the order until its round has passed it.
+  int PortraitPartner(int index);
+  // Whether entry index was shown as a partner and should be passed over
+  // once; the mark goes with the answer.
+  bool PassOver(int index);
   // Whether the options ask for an order of the catalogue.
   static bool Wanted();
 
@@ -56,4 +64,6 @@ class CatalogueOrder {
   bool roundMade_ = false;
   std::string message_;
   bool said_ = false;
+  PortraitPartners partners_;
+  std::vector<bool> passOver_;
 };

@@ -227,6 +227,21 @@ const char* PictureFeed::HandNext() {
   return Hand(gPictureList.Position(), path);
 }
 
+// The walk is complete: the order's pick, else the list's next; a picture
+// already shown as a portrait's partner is passed over once.
+const char* PictureFeed::HandComplete() {
+  const int count = gPictureList.Count();
+  for (int tries = 0;; ++tries) {
+    const int chosen = order_.Next(lastIndex_);
+    const int at = chosen >= 0 ? chosen : count > 0 ? (gPictureList.Position() + 1) % count : -1;
+    if (tries < count && order_.PassOver(at)) {
+      if (chosen < 0) gPictureList.MoveTo(at);
+      continue;
+    }
+    return chosen >= 0 ? HandIndex(chosen) : HandNext();
+  }
+}
+
 const char* PictureFeed::Wait() {
   if (slot_) slot_->hungry = true;
   return nullptr;
@@ -271,10 +286,7 @@ const char* PictureFeed::NextPicture() {
     return Hand(keptIndex_, kept_);
   }
   if (order_.Holding()) return nullptr;
-  if (complete_) {
-    const int chosen = order_.Next(lastIndex_);
-    return chosen >= 0 ? HandIndex(chosen) : HandNext();
-  }
+  if (complete_) return HandComplete();
   if (!random_) {
     if (keptPending_ || gPictureList.Position() + 1 >= gPictureList.Count()) return Wait();
     return HandNext();

@@ -60,6 +60,7 @@ class PictureFeed {
   const char* Hand(int index, const std::string& path);
   const char* HandIndex(int index);
   const char* HandNext();
+  const char* HandComplete();
   const char* Wait();
   void Absorb(size_t from);
   void LocateKept(size_t from);
