@@ -28,6 +28,12 @@ enum : int {
   IDC_ENABLEHEIF = 120,
   IDC_ENABLEWEBP = 121,
   IDC_ENABLEJXL = 122,
+  // The Show section: what the catalogue makes possible.
+  IDC_ORDER = 123,
+  IDC_FAVOURITES = 124,
+  IDC_MINRATING = 125,
+  IDC_PORTRAITPAIRS = 126,
+  IDC_CLOCK = 127,
 };
 
 // The show reads RootDirectory through an 80-byte buffer.
