@@ -187,18 +187,19 @@ void ReadFaces(const XmpTree& tree, PictureFacts* facts, std::string* notes) {
 
 }  // namespace
 
+int64_t DaysFromCivil(int64_t year, int month, int day) {
+  const int64_t y = year - (month <= 2);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
 int64_t DateTakenSeconds(const char* t) {
   if (std::strlen(t) < 19) return kUnknownDate;
   const int year = std::atoi(t), month = std::atoi(t + 5), day = std::atoi(t + 8);
   if (year < 1800 || year > 2200 || month < 1 || month > 12 || day < 1 || day > 31) return kUnknownDate;
-  // Days from 1970-01-01 of the proleptic Gregorian calendar.
-  const int y = year - (month <= 2);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
-  return days * 86400 + std::atoi(t + 11) * 3600 + std::atoi(t + 14) * 60 + std::atoi(t + 17);
+  return DaysFromCivil(year, month, day) * 86400 + std::atoi(t + 11) * 3600 + std::atoi(t + 14) * 60 + std::atoi(t + 17);
 }
 
 void ReadXmpFacts(const char* packet, size_t size, PictureFacts* facts, std::string* notes) {

@@ -39,6 +39,8 @@ void ReadPictureFacts(const std::string& hostPath, PictureFacts* facts, std::str
 // The rating and face boxes an XMP packet gives; what it cannot give stays
 // as it was. Lines go to *notes as above.
 void ReadXmpFacts(const char* packet, size_t size, PictureFacts* facts, std::string* notes);
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int month, int day);
 // "YYYY:MM:DD HH:MM:SS" as seconds since 1970 read as UTC; years outside
 // 1800..2200 are refused.
 int64_t DateTakenSeconds(const char* text);

@@ -15,15 +15,7 @@ namespace {
 constexpr int64_t kDay = 86400;
 constexpr double kMonth = 30.44 * kDay;
 
-// Days since 1970 of a civil date, and back.
-int64_t DaysOf(int64_t year, int month, int day) {
-  const int64_t y = year - (month <= 2);
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
-
+// The civil date of a day since 1970.
 void CivilOf(int64_t days, int64_t* year, int* month, int* day) {
   days += 719468;
   const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
@@ -55,7 +47,7 @@ bool TakenOnThisDay(int64_t taken, int64_t now) {
   // turn of a year counts as three days too (29 February falls on 1 March).
   for (int64_t y = takenYear - 1; y <= takenYear + 1; ++y) {
     if (y >= nowYear) continue;
-    if (std::llabs(takenDays - DaysOf(y, nowMonth, nowDay)) <= 3) return true;
+    if (std::llabs(takenDays - DaysFromCivil(y, nowMonth, nowDay)) <= 3) return true;
   }
   return false;
 }
