@@ -175,6 +175,29 @@ TEST_F(CatalogueTest, SurvivesAKillInTheMiddleOfItsWrites) {
   EXPECT_FALSE(fs::exists(db_ + ".broken"));
 }
 
+// Two shows (one per monitor) fill the same catalogue at once: both finish,
+// every row lands once, and neither takes the other's locks for damage.
+TEST_F(CatalogueTest, TwoShowsFillItAtOnce) {
+  for (int i = 0; i < 4000; ++i)
+    WritePhotoPng(tree_ / ("f" + std::to_string(i / 400)) / ("p" + std::to_string(i) + ".png"), 4, 3);
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const FillCounts counts = Fill();
+      _exit(counts.opened && counts.read + counts.kept == 4000 ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(Rows(), 4000);
+  EXPECT_FALSE(fs::exists(db_ + ".broken"));
+}
+
 // Whatever else is at the catalogue's name is set aside and a new one made;
 // what a link there points to is never touched.
 struct FoundThere {
