@@ -12,13 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/catalogue_fill.h"
 #include "catalogue/catalogue_store.h"
 #include "platform/dos.h"
 #include "settings/settings.h"
+#include "show/list/catalogue_order.h"
 #include "show/list/path_table.h"
+#include "show/list/picture_list.h"
 #include "show/list/picture_order.h"
 #include "show/list/portrait_partner.h"
 
@@ -45,8 +48,10 @@ void WriteSmallPng(const fs::path& path) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
+Tree tree;
+bool TreeMade() { return !tree.root.empty(); }
+
 Tree& TheTree() {
-  static Tree tree;
   if (!tree.root.empty()) return tree;
   tree.root = fs::temp_directory_path() / Name("pivora_catalogue_bench_", getpid());
   for (int n = 0; n < 100000; ++n) {
@@ -158,11 +163,30 @@ void PortraitPartnerOfAMillion(benchmark::State& state) {
   }
 }
 
+// The show's next pick by the recent order from a million notes: the round
+// was made beside the show, so each pick is one step; a new round is made on
+// its own thread while the last one is shown.
+void NextPickOfAMillion(benchmark::State& state) {
+  gPictureList.Clear();
+  for (int i = 0; i < 1000000; ++i) gPictureList.Add((Name("C:\\y\\", i / 100) + "\\" + Name("p", i % 100) + ".jpg").c_str());
+  gSaverOptions.Order = kOrderRecent;
+  CatalogueOrder order;
+  CatalogueFacts facts;
+  facts.notes = MillionNotes();
+  order.Adopt(std::move(facts));
+  int shown = -1;
+  while ((shown = order.Next(shown)) < 0) std::this_thread::yield();
+  for (auto _ : state) benchmark::DoNotOptimize(shown = order.Next(shown));
+  gSaverOptions.Order = kOrderName;
+  gPictureList.Clear();
+}
+
 BENCHMARK(FirstFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(FillAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(StatEveryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RecentRoundOfAMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(PortraitPartnerOfAMillion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NextPickOfAMillion)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -171,7 +195,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!TheTree().root.empty()) fs::remove_all(TheTree().root);
+  if (TreeMade()) fs::remove_all(TheTree().root);
   RemoveDb();
   return 0;
 }

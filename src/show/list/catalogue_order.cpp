@@ -31,12 +31,18 @@ namespace {
 // How long an order that needs the notes holds the show back for them.
 constexpr auto kHoldAtMost = std::chrono::seconds(3);
 
-void RunFill(std::shared_ptr<CatalogueSlot> slot, std::vector<FolderPictures> pictures, std::string root) {
+// Fills for the pictures grouped by folder (byFolder[k] is the list entry of
+// the k-th) and hands over the notes in list order.
+void RunFill(std::shared_ptr<CatalogueSlot> slot, std::vector<FolderPictures> pictures, std::vector<uint32_t> byFolder,
+             std::string root) {
   LowerThreadPriority();
   CatalogueFacts facts;
   std::string notes;
   FillCatalogue(CataloguePath(), pictures, root, kDefaultFillReadsPerSecond, &slot->stop, &facts, &notes);
   if (!notes.empty()) std::fprintf(stderr, "%s", notes.c_str());
+  std::vector<PictureNote> inListOrder(byFolder.size());
+  for (size_t k = 0; k < facts.notes.size() && k < byFolder.size(); ++k) inListOrder[byFolder[k]] = facts.notes[k];
+  facts.notes = std::move(inListOrder);
   std::lock_guard<std::mutex> hold(slot->lock);
   slot->facts = std::move(facts);
   slot->done = true;
@@ -64,7 +70,9 @@ void CatalogueOrder::Begin(const PathTable& list, const std::string& root) {
   Stop();
   known_ = roundMade_ = said_ = false;
   facts_ = {};
-  keys_.clear();
+  notes_.clear();
+  if (upcoming_.valid()) upcoming_.wait();
+  upcoming_ = {};
   round_.clear();
   next_ = 0;
   rounds_ = 0;
@@ -84,20 +92,17 @@ void CatalogueOrder::Begin(const PathTable& list, const std::string& root) {
   std::stable_sort(byFolder.begin(), byFolder.end(),
                    [&list](uint32_t a, uint32_t b) { return list.FolderIdOf(a) < list.FolderIdOf(b); });
   uint32_t last = UINT32_MAX;
-  keys_.reserve(list.size());
   for (uint32_t k = 0; k < byFolder.size(); ++k) {
     const uint32_t folder = list.FolderIdOf(byFolder[k]);
     if (folder != last) pictures.push_back({hostFolders[folder], {}});
     last = folder;
     pictures.back().names.emplace_back(list.NameOf(byFolder[k]));
-    keys_.emplace_back(list.KeyOf(byFolder[k]), k);  // notes come in this order
   }
-  std::sort(keys_.begin(), keys_.end());
   slot_ = std::make_shared<CatalogueSlot>();
   begun_ = std::chrono::steady_clock::now();
   std::string hostRoot = HostPath(root.c_str());
   if (hostRoot.empty() || hostRoot.back() != '/') hostRoot += '/';
-  worker_ = std::thread(RunFill, slot_, std::move(pictures), hostRoot);
+  worker_ = std::thread(RunFill, slot_, std::move(pictures), std::move(byFolder), hostRoot);
 }
 
 void CatalogueOrder::Stop() {
@@ -114,29 +119,38 @@ void CatalogueOrder::Stop() {
 
 bool CatalogueOrder::Take() {
   if (known_ || !slot_) return known_;
-  std::lock_guard<std::mutex> hold(slot_->lock);
-  if (!slot_->done) return false;
-  facts_ = std::move(slot_->facts);
-  known_ = true;
+  CatalogueFacts facts;
+  {
+    std::lock_guard<std::mutex> hold(slot_->lock);
+    if (!slot_->done) return false;
+    facts = std::move(slot_->facts);
+  }
+  Adopt(std::move(facts));
   return true;
 }
 
+void CatalogueOrder::Adopt(CatalogueFacts facts) {
+  facts_ = std::move(facts);
+  known_ = true;
+  notes_.resize(facts_.notes.size());
+  for (size_t i = 0; i < notes_.size(); ++i) notes_[i] = &facts_.notes[i];
+  passOver_.resize(notes_.size(), false);
+  if (Wanted()) PrepareRound();
+}
+
 bool CatalogueOrder::Holding() {
-  if (!Wanted() || !slot_ || Take()) return false;
-  return std::chrono::steady_clock::now() - begun_ < kHoldAtMost;
+  if (!Wanted() || !slot_) return false;
+  const bool ready = Take() && (roundMade_ || (upcoming_.valid() &&
+                                               upcoming_.wait_for(std::chrono::seconds(0)) == std::future_status::ready));
+  return !ready && std::chrono::steady_clock::now() - begun_ < kHoldAtMost;
 }
 
-const PictureNote* CatalogueOrder::NoteOf(const PathTable& list, size_t i) const {
-  if (!known_) return nullptr;
-  const uint64_t key = list.KeyOf(i);
-  const auto at = std::lower_bound(keys_.begin(), keys_.end(), std::make_pair(key, 0u));
-  if (at == keys_.end() || at->first != key || at->second >= facts_.notes.size()) return nullptr;
-  return &facts_.notes[at->second];
-}
+const PictureNote* CatalogueOrder::NoteOf(size_t i) const { return known_ && i < notes_.size() ? notes_[i] : nullptr; }
 
-void CatalogueOrder::MakeRound(const PathTable& list, int shown) {
-  std::vector<const PictureNote*> notes(list.size());
-  for (size_t i = 0; i < list.size(); ++i) notes[i] = NoteOf(list, i);
+// The next round is made on a thread of its own from what the show's thread
+// holds now; the notes stay where they are until the next Begin, which
+// waits for it.
+void CatalogueOrder::PrepareRound() {
   OrderRules rules;
   rules.order = gSaverOptions.Order;
   rules.favourites = gSaverOptions.Favourites != 0;
@@ -145,12 +159,23 @@ void CatalogueOrder::MakeRound(const PathTable& list, int shown) {
   uint32_t seed = 1;
   ShowPlaceSeed(&seed);
   rules.seed = (static_cast<uint64_t>(seed) << 20) + rounds_;
-  std::string message;
-  round_ = OrderRound(notes, rules, &message);
-  if (!said_ && !message.empty()) {
-    message_ = message;
+  upcoming_ = std::async(std::launch::async, [this, rules] {
+    Made made;
+    made.round = OrderRound(notes_, rules, &made.message);
+    return made;
+  });
+}
+
+// Takes the round made, and starts the next; false while it is in the making.
+bool CatalogueOrder::TakeRound(int shown) {
+  if (!upcoming_.valid() || upcoming_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  Made made = upcoming_.get();
+  round_ = std::move(made.round);
+  ++rounds_;
+  if (!said_ && !made.message.empty()) {
+    message_ = made.message;
     said_ = true;
-    std::fprintf(stderr, "pivora: %s\n", message.c_str());
+    std::fprintf(stderr, "pivora: %s\n", made.message.c_str());
   }
   // A restart goes on after the picture shown last, where the round has it.
   next_ = 0;
@@ -159,16 +184,17 @@ void CatalogueOrder::MakeRound(const PathTable& list, int shown) {
     if (at != round_.end()) next_ = static_cast<size_t>(at - round_.begin()) + 1;
   }
   roundMade_ = true;
+  PrepareRound();
+  return true;
 }
 
 int CatalogueOrder::Next(int shown) {
   if (!Wanted() || !Take()) return -1;
-  if (!roundMade_ || next_ >= round_.size()) {
-    if (roundMade_) ++rounds_;
-    MakeRound(gPictureList.entries, shown);
-  }
+  if ((!roundMade_ || next_ >= round_.size()) && !TakeRound(shown) && !roundMade_) return -1;
   if (round_.empty()) return -1;
-  // A new round does not begin with the picture that ended the last one.
+  // A round goes on from its start while the next is in the making; a new
+  // round does not begin with the picture that ended the last one.
+  if (next_ >= round_.size()) next_ = 0;
   if (round_.size() > 1 && static_cast<int>(round_[next_]) == shown) ++next_;
   if (next_ >= round_.size()) next_ = 0;
   return static_cast<int>(round_[next_++]);
@@ -176,12 +202,7 @@ int CatalogueOrder::Next(int shown) {
 
 int CatalogueOrder::PortraitPartner(int index) {
   if (!Take() || index < 0 || static_cast<size_t>(index) >= passOver_.size()) return -1;
-  const PathTable& list = gPictureList.entries;
-  if (!partners_.Built()) {
-    std::vector<const PictureNote*> notes(list.size());
-    for (size_t i = 0; i < list.size(); ++i) notes[i] = NoteOf(list, i);
-    partners_.Build(notes, list);
-  }
+  if (!partners_.Built()) partners_.Build(notes_, gPictureList.entries);
   const int partner = partners_.Take(index);
   if (partner >= 0) passOver_[static_cast<size_t>(partner)] = true;
   return partner;

@@ -1,12 +1,14 @@
 // The catalogue beside the show. Once the walk is complete, a worker of the
 // lowest priority fills the catalogue for the whole list (a bounded number
-// of files read a second) and hands back a note per picture through one
-// slot; the show's thread then orders its rounds by those notes. The first
-// picture never waits for it: only an order that needs the notes holds the
-// show back, and only for a short while.
+// of files read a second) and hands back a note per list entry through one
+// slot. Each round of an order is made on a thread of its own while the
+// round before is shown, so a pick is one step, whatever the list's size.
+// The first picture never waits for the catalogue: only an order that needs
+// the notes holds the show back, and only for a short while.
 #pragma once
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,7 +39,9 @@ class CatalogueOrder {
   // The line to say once (a caption), then empty.
   std::string TakeMessage();
   // A list entry's note, null while not known.
-  const PictureNote* NoteOf(const PathTable& list, size_t i) const;
+  const PictureNote* NoteOf(size_t i) const;
+  // Notes for the list as it was at Begin, one per entry (the worker's hand-over).
+  void Adopt(CatalogueFacts facts);
   const CatalogueFacts& Facts() const { return facts_; }
   // A portrait to show beside entry index, from the catalogue; -1 for none
   // (no portrait, none left, or the notes not yet known). A partner is not
@@ -50,14 +54,20 @@ class CatalogueOrder {
   static bool Wanted();
 
  private:
-  void MakeRound(const PathTable& list, int shown);
+  void PrepareRound();
+  bool TakeRound(int shown);
 
   std::shared_ptr<CatalogueSlot> slot_;
   std::thread worker_;
   bool known_ = false;
   std::chrono::steady_clock::time_point begun_;
   CatalogueFacts facts_;
-  std::vector<std::pair<uint64_t, uint32_t>> keys_;  // entry key -> note, sorted
+  std::vector<const PictureNote*> notes_;  // per list entry
+  struct Made {
+    std::vector<uint32_t> round;
+    std::string message;
+  };
+  std::future<Made> upcoming_;  // the next round, in the making
   std::vector<uint32_t> round_;
   size_t next_ = 0;
   uint32_t rounds_ = 0;
