@@ -190,3 +190,24 @@ TEST_F(PhotoFrameTest, APairNeverCropsThroughAFace) {
   EXPECT_NEAR(band / (band + rest), 80.0 * 200 / (600 * 640), 0.002) << band << " " << rest;
   EXPECT_GT(CountIn(frame, w, h, 0, w, {0, 0, 230}), 0) << "no partner beside it";
 }
+
+// A show stopped and started again goes on through its round: in every
+// order of the catalogue, eight photos come once each over three runs.
+TEST_F(PhotoFrameTest, ResumeGoesOnThroughTheRoundInEveryOrder) {
+  const Colour colours[8] = {{230, 0, 0},   {0, 230, 0},   {0, 0, 230},   {230, 230, 0},
+                             {230, 0, 230}, {0, 230, 230}, {240, 240, 240}, {120, 60, 0}};
+  for (int i = 0; i < 8; ++i) {
+    PhotoExif exif = Dated(DayIn(2010 + i, i * 40));
+    Add("p" + std::to_string(i) + ".jpg", colours[i], exif, XmpPacket(i % 2 ? "5" : "4", {}));
+  }
+  for (const char* order : {"--order=recent", "--order=on-this-day", "--favourites --random", "--order=recent --favourites"}) {
+    SCOPED_TRACE(order);
+    std::filesystem::remove(work_ / "home" / "Pivora.place");
+    std::vector<std::string> all;
+    for (int n : {3, 3, 2}) {
+      const std::vector<std::string> shown = Show(n, order);
+      all.insert(all.end(), shown.begin(), shown.end());
+    }
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), 8u) << ::testing::PrintToString(all) << err_;
+  }
+}

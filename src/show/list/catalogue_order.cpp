@@ -167,7 +167,7 @@ void CatalogueOrder::PrepareRound() {
 }
 
 // Takes the round made, and starts the next; false while it is in the making.
-bool CatalogueOrder::TakeRound(int shown) {
+bool CatalogueOrder::TakeRound(int shown, int resumeAt) {
   if (!upcoming_.valid() || upcoming_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
   Made made = upcoming_.get();
   round_ = std::move(made.round);
@@ -177,20 +177,22 @@ bool CatalogueOrder::TakeRound(int shown) {
     said_ = true;
     std::fprintf(stderr, "pivora: %s\n", made.message.c_str());
   }
-  // A restart goes on after the picture shown last, where the round has it.
+  // A restart goes on from the picture its place keeps to show next, or
+  // after the one shown first, where the round has it.
   next_ = 0;
-  if (!roundMade_ && shown >= 0) {
-    const auto at = std::find(round_.begin(), round_.end(), static_cast<uint32_t>(shown));
-    if (at != round_.end()) next_ = static_cast<size_t>(at - round_.begin()) + 1;
+  const int from = resumeAt >= 0 ? resumeAt : shown;
+  if (!roundMade_ && from >= 0) {
+    const auto at = std::find(round_.begin(), round_.end(), static_cast<uint32_t>(from));
+    if (at != round_.end()) next_ = static_cast<size_t>(at - round_.begin()) + (resumeAt >= 0 ? 0 : 1);
   }
   roundMade_ = true;
   PrepareRound();
   return true;
 }
 
-int CatalogueOrder::Next(int shown) {
+int CatalogueOrder::Next(int shown, int resumeAt) {
   if (!Wanted() || !Take()) return -1;
-  if ((!roundMade_ || next_ >= round_.size()) && !TakeRound(shown) && !roundMade_) return -1;
+  if ((!roundMade_ || next_ >= round_.size()) && !TakeRound(shown, resumeAt) && !roundMade_) return -1;
   if (round_.empty()) return -1;
   // A round goes on from its start while the next is in the making; a new
   // round does not begin with the picture that ended the last one.

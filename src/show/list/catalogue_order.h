@@ -35,7 +35,9 @@ class CatalogueOrder {
   // Whether the order wants the notes before it hands out a picture.
   bool Holding();
   // The list index to show next by the order, or -1 to go as the list goes.
-  int Next(int shown);
+  // shown: the entry shown last (-1: none yet); resumeAt: before the first
+  // picture, the entry a resumed place shows next (-1: none).
+  int Next(int shown, int resumeAt = -1);
   // The line to say once (a caption), then empty.
   std::string TakeMessage();
   // A list entry's note, null while not known.
@@ -55,7 +57,7 @@ class CatalogueOrder {
 
  private:
   void PrepareRound();
-  bool TakeRound(int shown);
+  bool TakeRound(int shown, int resumeAt);
 
   std::shared_ptr<CatalogueSlot> slot_;
   std::thread worker_;

@@ -88,4 +88,5 @@ class PictureFeed {
   std::vector<uint32_t> pickOrder_;
   size_t unpicked_ = 0;
   CatalogueOrder order_;
+  int resumed_ = -1;  // the entry a resumed place shows next, -1 when none
 };
