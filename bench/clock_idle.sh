@@ -5,7 +5,7 @@
 # without the clock, in the same run. Then the first frame of a
 # 100,000-file tree with the catalogue filling beside the show, against a
 # folder of one picture (medians of RUNS).
-# Usage: bench/clock_idle.sh [path/to/pivora] [RUNS]
+# Usage: [START_ONLY=1] bench/clock_idle.sh [path/to/pivora] [RUNS]
 set -eu
 PIVORA=$(readlink -f "${1:-build/src/pivora}")
 RUNS=${2:-5}
@@ -39,15 +39,18 @@ idle() {  # label, then launcher options
     'BEGIN { printf "%-10s %.2f s of processor time in %d s = %.3f%% of one core\n", l, t / hz, s, 100 * t / hz / s }'
 }
 
-idle "no clock"
-idle "clock" --clock=2
+if [ -z "${START_ONLY:-}" ]; then
+  idle "no clock"
+  idle "clock" --clock=2
+fi
 
-# 1,000 folders of 100 hard links to one picture.
+# 1,000 folders of 100 hard links to a picture (a file takes 65,000 links
+# at most: one copy for each 500 folders).
 cp "$SOURCE/samples/dusk_comment.jpg" "$WORK/one/"
-cp "$SOURCE/samples/dusk_comment.jpg" "$WORK/source.jpg"
 for ((f = 0; f < 1000; f++)); do
+  [ $((f % 500)) -eq 0 ] && cp "$SOURCE/samples/dusk_comment.jpg" "$WORK/source$((f / 500)).jpg"
   mkdir -p "$WORK/tree/f$f"
-  for ((p = 0; p < 100; p++)); do ln "$WORK/source.jpg" "$WORK/tree/f$f/p$p.jpg"; done
+  for ((p = 0; p < 100; p++)); do ln "$WORK/source$((f / 500)).jpg" "$WORK/tree/f$f/p$p.jpg"; done
 done
 
 first_frame() {  # root, then launcher options
