@@ -6,13 +6,37 @@
 #include "show/effects/clock.h"
 #include "show_fixture.h"
 
+namespace {
+
+// The local time zone is UTC while one lives; the one before comes back.
+class UtcZone {
+ public:
+  UtcZone() {
+    const char* before = getenv("TZ");
+    had_ = before != nullptr;
+    if (had_) before_ = before;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~UtcZone() {
+    if (had_) setenv("TZ", before_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string before_;
+};
+
+}  // namespace
+
 TEST_F(ShowTest, ClockRedrawsOnlyItsOwnBoxWhenTheMinuteChanges) {
   WriteSolidBmp(pictures / "a.bmp", 40, 30, 40, 90, 200);
   WriteSolidBmp(pictures / "b.bmp", 40, 30, 40, 90, 200);
   WriteIni("DelayTime=30\r\nAutoScale=1\r\nClock=1\r\n");
   gTestNow = 10 * 3600 + 59 * 60 + 50;  // 10:59:50 UTC; the next picture is due at 11:00:20
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const UtcZone utc;
   SaverWindow w(nullptr, "Pivora");
   ASSERT_TRUE(w.Create());
   w.Show(SW_SHOW);
@@ -54,13 +78,10 @@ TEST_F(ShowTest, ClockRedrawsOnlyItsOwnBoxWhenTheMinuteChanges) {
           << "changed outside the clock's box at " << x << "," << y;
     }
   EXPECT_GT(changed, 20);
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(ClockTest, WritesTheLocalesTimeWithoutSecondsAndMovesEachHour) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const UtcZone utc;
   const int32_t at = 14 * 3600 + 5 * 60 + 42;
   EXPECT_EQ(ClockLines(1, at, std::locale::classic()), std::vector<std::string>{"14:05"});
   const std::vector<std::string> lines = ClockLines(2, at, std::locale::classic());
@@ -78,6 +99,4 @@ TEST(ClockTest, WritesTheLocalesTimeWithoutSecondsAndMovesEachHour) {
   const POINT later = ClockDrift(at + 50 * 60);  // 14:55: within the hour it stands still
   EXPECT_EQ(later.x, a.x);
   EXPECT_EQ(later.y, a.y);
-  unsetenv("TZ");
-  tzset();
 }
