@@ -211,3 +211,35 @@ TEST_F(PhotoFrameTest, ResumeGoesOnThroughTheRoundInEveryOrder) {
     EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), 8u) << ::testing::PrintToString(all) << err_;
   }
 }
+
+// A pair counts as two shown pictures: a show stopped after a pair and
+// started again shows neither of them again before the round is over. The
+// dates make each partner the nearest one left: without the earlier run's
+// pairs a restart would take the partner just shown.
+TEST_F(PhotoFrameTest, APairCountsAsTwoForResume) {
+  const Colour colours[6] = {{230, 0, 0}, {0, 230, 0}, {0, 0, 230}, {230, 230, 0}, {230, 0, 230}, {0, 230, 230}};
+  const int days[6] = {1, 2, 3, 5, 6, 7};
+  for (int i = 0; i < 6; ++i) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2019:03:%02d 12:00:00", days[i]);
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    ASSERT_TRUE(WriteColourJpeg(work_ / "pictures" / name, 480, 640, colours[i].r, colours[i].g, colours[i].b,
+                                Dated(date)));
+    colours_[name] = colours[i];
+  }
+  std::set<std::string> seen;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    Show(1, "--size=1280x720 --portrait-pairs --no-random");
+    int w = 0, h = 0;
+    const std::vector<uint8_t> frame = Frame(1, &w, &h);
+    for (int half = 0; half < 2; ++half) {
+      std::string shown;
+      for (const auto& [name, c] : colours_)
+        if (CountIn(frame, w, h, half * w / 2, (half + 1) * w / 2, c) > 480 * 640 * 9 / 10) shown = name;
+      EXPECT_FALSE(shown.empty()) << "half " << half << " shows no whole photo\n" << err_;
+      EXPECT_TRUE(shown.empty() || seen.insert(shown).second) << shown << " again";
+    }
+  }
+  EXPECT_EQ(seen.size(), 6u);
+}

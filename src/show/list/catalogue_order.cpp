@@ -79,6 +79,7 @@ void CatalogueOrder::Begin(const PathTable& list, const std::string& root) {
   message_.clear();
   partners_ = PortraitPartners();
   passOver_.assign(list.size(), false);
+  resumedFrom_ = 0;
   // Host folders for the worker, entries grouped as the walk gave them.
   std::vector<FolderPictures> pictures;
   std::vector<std::string> hostFolders(list.FolderCount());
@@ -184,6 +185,7 @@ bool CatalogueOrder::TakeRound(int shown, int resumeAt) {
   if (!roundMade_ && from >= 0) {
     const auto at = std::find(round_.begin(), round_.end(), static_cast<uint32_t>(from));
     if (at != round_.end()) next_ = static_cast<size_t>(at - round_.begin()) + (resumeAt >= 0 ? 0 : 1);
+    resumedFrom_ = next_;
   }
   roundMade_ = true;
   PrepareRound();
@@ -204,7 +206,17 @@ int CatalogueOrder::Next(int shown, int resumeAt) {
 
 int CatalogueOrder::PortraitPartner(int index) {
   if (!Take() || index < 0 || static_cast<size_t>(index) >= passOver_.size()) return -1;
-  if (!partners_.Built()) partners_.Build(notes_, gPictureList.entries);
+  if (!partners_.Built()) {
+    partners_.Build(notes_, gPictureList.entries);
+    // A resumed round takes again the pairs its earlier run showed, as that
+    // run took them, so their partners are passed over in this one too.
+    for (size_t k = 0; k < resumedFrom_ && k < round_.size(); ++k) {
+      const uint32_t earlier = round_[k];
+      if (PassOver(static_cast<int>(earlier))) continue;
+      const int taken = partners_.Take(static_cast<int>(earlier));
+      if (taken >= 0) passOver_[static_cast<size_t>(taken)] = true;
+    }
+  }
   const int partner = partners_.Take(index);
   if (partner >= 0) passOver_[static_cast<size_t>(partner)] = true;
   return partner;

@@ -78,4 +78,5 @@ class CatalogueOrder {
   bool said_ = false;
   PortraitPartners partners_;
   std::vector<bool> passOver_;
+  size_t resumedFrom_ = 0;  // where a resumed first round went on
 };
