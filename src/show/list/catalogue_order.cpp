@@ -23,6 +23,7 @@ struct CatalogueSlot {
   bool done = false;
   bool finished = false;
   CatalogueFacts facts;
+  std::vector<uint32_t> entries;  // the list entry of each note
   std::atomic<bool> stop{false};
 };
 
@@ -32,7 +33,7 @@ namespace {
 constexpr auto kHoldAtMost = std::chrono::seconds(3);
 
 // Fills for the pictures grouped by folder (byFolder[k] is the list entry of
-// the k-th) and hands over the notes in list order.
+// the k-th) and hands over the notes in that order, with the order itself.
 void RunFill(std::shared_ptr<CatalogueSlot> slot, std::vector<FolderPictures> pictures, std::vector<uint32_t> byFolder,
              std::string root) {
   LowerThreadPriority();
@@ -40,11 +41,9 @@ void RunFill(std::shared_ptr<CatalogueSlot> slot, std::vector<FolderPictures> pi
   std::string notes;
   FillCatalogue(CataloguePath(), pictures, root, kDefaultFillReadsPerSecond, &slot->stop, &facts, &notes);
   if (!notes.empty()) std::fprintf(stderr, "%s", notes.c_str());
-  std::vector<PictureNote> inListOrder(byFolder.size());
-  for (size_t k = 0; k < facts.notes.size() && k < byFolder.size(); ++k) inListOrder[byFolder[k]] = facts.notes[k];
-  facts.notes = std::move(inListOrder);
   std::lock_guard<std::mutex> hold(slot->lock);
   slot->facts = std::move(facts);
+  slot->entries = std::move(byFolder);
   slot->done = true;
   slot->finished = true;
   slot->ended.notify_all();
@@ -121,20 +120,26 @@ void CatalogueOrder::Stop() {
 bool CatalogueOrder::Take() {
   if (known_ || !slot_) return known_;
   CatalogueFacts facts;
+  std::vector<uint32_t> entries;
   {
     std::lock_guard<std::mutex> hold(slot_->lock);
     if (!slot_->done) return false;
     facts = std::move(slot_->facts);
+    entries = std::move(slot_->entries);
   }
-  Adopt(std::move(facts));
+  Adopt(std::move(facts), entries);
   return true;
 }
 
-void CatalogueOrder::Adopt(CatalogueFacts facts) {
+void CatalogueOrder::Adopt(CatalogueFacts facts, const std::vector<uint32_t>& entries) {
   facts_ = std::move(facts);
   known_ = true;
-  notes_.resize(facts_.notes.size());
-  for (size_t i = 0; i < notes_.size(); ++i) notes_[i] = &facts_.notes[i];
+  // An entry whose note did not come (a fill stopped early) has none.
+  notes_.assign(entries.empty() ? facts_.notes.size() : entries.size(), nullptr);
+  for (size_t k = 0; k < facts_.notes.size(); ++k) {
+    const size_t entry = entries.empty() ? k : k < entries.size() ? entries[k] : notes_.size();
+    if (entry < notes_.size()) notes_[entry] = &facts_.notes[k];
+  }
   passOver_.resize(notes_.size(), false);
   if (Wanted()) PrepareRound();
 }

@@ -42,8 +42,9 @@ class CatalogueOrder {
   std::string TakeMessage();
   // A list entry's note, null while not known.
   const PictureNote* NoteOf(size_t i) const;
-  // Notes for the list as it was at Begin, one per entry (the worker's hand-over).
-  void Adopt(CatalogueFacts facts);
+  // Notes for the list as it was at Begin (the worker's hand-over): note k
+  // is entry entries[k], or entry k when entries is empty.
+  void Adopt(CatalogueFacts facts, const std::vector<uint32_t>& entries = {});
   const CatalogueFacts& Facts() const { return facts_; }
   // A portrait to show beside entry index, from the catalogue; -1 for none
   // (no portrait, none left, or the notes not yet known). A partner is not
