@@ -32,11 +32,25 @@ namespace {
 // How long an order that needs the notes holds the show back for them.
 constexpr auto kHoldAtMost = std::chrono::seconds(3);
 
-// Fills for the pictures grouped by folder (byFolder[k] is the list entry of
-// the k-th) and hands over the notes in that order, with the order itself.
-void RunFill(std::shared_ptr<CatalogueSlot> slot, std::vector<FolderPictures> pictures, std::vector<uint32_t> byFolder,
+// Fills for a copy of the list, its entries grouped by folder, and hands
+// over the notes in that order with the entry of each.
+void RunFill(std::shared_ptr<CatalogueSlot> slot, PathTable list, std::vector<std::string> hostFolders,
              std::string root) {
   LowerThreadPriority();
+  // A shuffled list scatters a folder's pictures: each folder is read once.
+  std::vector<uint32_t> byFolder(list.size());
+  for (uint32_t i = 0; i < byFolder.size(); ++i) byFolder[i] = i;
+  std::stable_sort(byFolder.begin(), byFolder.end(),
+                   [&list](uint32_t a, uint32_t b) { return list.FolderIdOf(a) < list.FolderIdOf(b); });
+  std::vector<FolderPictures> pictures;
+  uint32_t last = UINT32_MAX;
+  for (uint32_t entry : byFolder) {
+    const uint32_t folder = list.FolderIdOf(entry);
+    if (folder != last) pictures.push_back({hostFolders[folder], {}});
+    last = folder;
+    pictures.back().names.emplace_back(list.NameOf(entry));
+  }
+  list = PathTable();  // its names are in pictures now
   CatalogueFacts facts;
   std::string notes;
   FillCatalogue(CataloguePath(), pictures, root, kDefaultFillReadsPerSecond, &slot->stop, &facts, &notes);
@@ -79,30 +93,17 @@ void CatalogueOrder::Begin(const PathTable& list, const std::string& root) {
   partners_ = PortraitPartners();
   passOver_.assign(list.size(), false);
   resumedFrom_ = 0;
-  // Host folders for the worker, entries grouped as the walk gave them.
-  std::vector<FolderPictures> pictures;
+  // Host folders for the worker; the rest of its work it does itself.
   std::vector<std::string> hostFolders(list.FolderCount());
   for (uint32_t f = 0; f < list.FolderCount(); ++f) {
     hostFolders[f] = HostPath((list.Folder(f).empty() ? "." : list.Folder(f)).c_str());
     if (!hostFolders[f].empty() && hostFolders[f].back() != '/') hostFolders[f] += '/';
   }
-  // A shuffled list scatters a folder's pictures: the worker reads each folder once.
-  std::vector<uint32_t> byFolder(list.size());
-  for (uint32_t i = 0; i < byFolder.size(); ++i) byFolder[i] = i;
-  std::stable_sort(byFolder.begin(), byFolder.end(),
-                   [&list](uint32_t a, uint32_t b) { return list.FolderIdOf(a) < list.FolderIdOf(b); });
-  uint32_t last = UINT32_MAX;
-  for (uint32_t k = 0; k < byFolder.size(); ++k) {
-    const uint32_t folder = list.FolderIdOf(byFolder[k]);
-    if (folder != last) pictures.push_back({hostFolders[folder], {}});
-    last = folder;
-    pictures.back().names.emplace_back(list.NameOf(byFolder[k]));
-  }
   slot_ = std::make_shared<CatalogueSlot>();
   begun_ = std::chrono::steady_clock::now();
   std::string hostRoot = HostPath(root.c_str());
   if (hostRoot.empty() || hostRoot.back() != '/') hostRoot += '/';
-  worker_ = std::thread(RunFill, slot_, std::move(pictures), std::move(byFolder), hostRoot);
+  worker_ = std::thread(RunFill, slot_, list, std::move(hostFolders), hostRoot);
 }
 
 void CatalogueOrder::Stop() {
