@@ -12,6 +12,8 @@
 # swaylock with a password of its own.
 # AVIF is read through libavif (libavif-dev, dav1d beneath it); avifenc
 # (libavif-bin) makes the AVIF benchmark and test files.
+# SQLite holds the picture catalogue; exiftool dates and rates the
+# catalogue's test photos.
 set -euo pipefail
 
 PACKAGES=(
@@ -33,6 +35,7 @@ PACKAGES=(
   libegl-dev libgles-dev hwdata libjson-c-dev libpcre2-dev libcairo2-dev libpango1.0-dev
   swaylock swaybg
   libsystemd-dev libxss-dev libpam-wrapper
+  libsqlite3-dev libimage-exiftool-perl
 )
 
 missing=()

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/settings.h"
+
 #ifndef PIVORA_VERSION
 #define PIVORA_VERSION "unknown"
 #endif
@@ -45,6 +47,13 @@ const char kLauncherUsage[] =
     "                              (';' between shell patterns), this run only\n"
     "  --exclude-defaults, --no-exclude-defaults  leave out NAS thumbnail and\n"
     "                              recycle folders (the default) or walk them\n"
+    "  --order=name|shuffle|recent|on-this-day  which pictures come first: by name,\n"
+    "                              shuffled, recent ones more often, or those taken\n"
+    "                              on this day in earlier years first\n"
+    "  --favourites, --no-favourites  only pictures rated --min-rating stars or more\n"
+    "  --min-rating=1..5           the stars a favourite has at least (default 4)\n"
+    "  --portrait-pairs, --no-portrait-pairs  two portraits side by side on a wide screen\n"
+    "  --clock, --no-clock         the time in a corner; --clock=2 with the date\n"
     "  --heif, --no-heif           HEIC, HEIF and AVIF pictures shown or not\n"
     "  --webp, --no-webp           WebP pictures shown or not\n"
     "  --jxl, --no-jxl             JPEG XL pictures shown or not\n"
@@ -126,6 +135,9 @@ constexpr SettingSwitch kSettingSwitches[] = {
     {"--webp", "EnableWEBP", "1"},        {"--no-webp", "EnableWEBP", "0"},
     {"--jxl", "EnableJXL", "1"},          {"--no-jxl", "EnableJXL", "0"},
     {"--color-profiles", "ColorProfiles", "1"}, {"--no-color-profiles", "ColorProfiles", "0"},
+    {"--favourites", "Favourites", "1"},  {"--no-favourites", "Favourites", "0"},
+    {"--portrait-pairs", "PortraitPairs", "1"}, {"--no-portrait-pairs", "PortraitPairs", "0"},
+    {"--clock", "Clock", "1"},            {"--no-clock", "Clock", "0"},
 };
 
 bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {
@@ -149,6 +161,7 @@ constexpr NumberSetting kNumberSettings[] = {
     {"--transition-time", "TransitionTime", 5000},
     {"--caption", "Caption", 3},
     {"--background", "Background", 1},
+    {"--clock", "Clock", 2},
 };
 // A fade's frames come at most every 17 ms, so a smaller step would wait on a
 // clock that never moves.
@@ -190,6 +203,16 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->settings.emplace_back(s.key, std::to_string(n));
     return true;
   }
+  if (name == "--min-rating") {
+    if (!ParseNumber(value, 1, 5, &n)) return false;
+    options->settings.emplace_back("MinRating", std::to_string(n));
+    return true;
+  }
+  if (name == "--order") {
+    if (ParseOrder(value.c_str()) < 0) return false;
+    options->settings.emplace_back("Order", value);
+    return true;
+  }
   if (name == "--exclude") {
     options->settings.emplace_back("Exclude", value);
     return true;
@@ -214,7 +237,7 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
 constexpr const char* kValueOptions[] = {"--backend",     "--depth",       "--size",     "--frames",
                                          "--quit-after",  "--free-memory", "--delay",    "--root-directory",
                                          "--window-id",   "-window-id",    "--fade-clock",  "--exclude",
-                                         "--idle-seconds"};
+                                         "--idle-seconds", "--min-rating",  "--order"};
 
 const char* ValueOptionOf(const std::string& name) {
   for (const char* option : kValueOptions)

@@ -45,6 +45,8 @@ const CheckBox kCheckBoxes[] = {
     {IDC_AUTOORIENT, "AutoOrient", 1, false},
     {IDC_FULLRESOLUTION, "FullResolution", 1, false},
     SaverCheckBox(IDC_BACKGROUND, &SaverOptions::Background),
+    SaverCheckBox(IDC_FAVOURITES, &SaverOptions::Favourites),
+    SaverCheckBox(IDC_PORTRAITPAIRS, &SaverOptions::PortraitPairs),
 };
 
 // Fields of the show's numeric options, clamped to their range on OK. A
@@ -60,7 +62,18 @@ const NumberField kNumberFields[] = {
     {IDC_TRANSITIONTIME, "TransitionTime", kDefaultTransitionTime, 0, 5000, false},
     {IDC_CAPTION, "Caption", kCaptionNone, kCaptionNone, kCaptionAll, true},
     {IDC_STARTAFTER, "StartAfterMinutes", kDefaultStartAfterMinutes, 0, 1440, false},
+    {IDC_MINRATING, "MinRating", 4, 1, 5, false},
+    {IDC_CLOCK, "Clock", kClockNone, kClockNone, kClockTimeAndDate, true},
 };
+
+// Order as the show reads it (a word or a number, else what Random says).
+int16_t StoredOrder() {
+  char text[80];
+  ProfileStore::ReadString("Order", "", text, IniFile);
+  const int16_t order = ParseOrder(text);
+  if (order >= 0) return order;
+  return ProfileStore::ReadInt("EnableRND", 0, IniFile) ? kOrderShuffle : kOrderName;
+}
 
 // A stored password is replaced only when the field no longer holds the
 // untouched placeholder; leftover placeholder characters are never stored.
@@ -134,6 +147,8 @@ void ConfigDialog::SetupWindow() {
     std::snprintf(text, sizeof text, "%ld", value);
     SetDlgItemText(HWindow, field.id, text);
   }
+  std::snprintf(text, sizeof text, "%d", StoredOrder());
+  SetDlgItemText(HWindow, IDC_ORDER, text);
   ProfileStore::ReadString("RootDirectory", "C:\\", text, IniFile);
   SetDlgItemText(HWindow, IDC_ROOTDIRECTORY, text);
   if (!LoadStoredPassword().empty()) SetDlgItemText(HWindow, IDC_PASSWORD, kPasswordPlaceholder);
@@ -158,6 +173,13 @@ void ConfigDialog::Ok() {
   for (const NumberField& field : kNumberFields)
     if (GetDlgItemText(HWindow, field.id, text, sizeof text) > 0)
       ProfileStore::WriteLong(field.key, ParseNumberText(text, field.defaultValue, field.min, field.max), IniFile);
+  // Orders by name and shuffled are what Random says; the catalogue's own
+  // orders shuffle, whatever it says.
+  if (GetDlgItemText(HWindow, IDC_ORDER, text, sizeof text) > 0) {
+    int32_t order = ParseNumberText(text, kOrderName, kOrderName, kOrderOnThisDay);
+    if (order <= kOrderShuffle) order = SendDlgItemMessage(HWindow, IDC_ENABLERND, BM_GETCHECK, 0, 0) ? kOrderShuffle : kOrderName;
+    ProfileStore::WriteString("Order", kOrderWords[order], IniFile);
+  }
   if (!root.empty()) ProfileStore::WriteString("RootDirectory", root.c_str(), IniFile);
   GetDlgItemText(HWindow, IDC_PASSWORD, text, sizeof text);
   if (std::string(text) != kPasswordPlaceholder) StorePassword(TypedPassword(text).c_str());

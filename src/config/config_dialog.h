@@ -30,6 +30,12 @@ enum : int {
   IDC_ENABLEJXL = 122,
   IDC_STARTAUTOMATICALLY = 123,  // the watcher at login: its unit and autostart entry
   IDC_STARTAFTER = 124,
+  // The Show section: what the catalogue makes possible.
+  IDC_ORDER = 125,
+  IDC_FAVOURITES = 126,
+  IDC_MINRATING = 127,
+  IDC_PORTRAITPAIRS = 128,
+  IDC_CLOCK = 129,
 };
 
 // The show reads RootDirectory through an 80-byte buffer.

@@ -66,11 +66,10 @@ bool Plausible(const char* t) {
          Number(t + 14, 2) <= 59 && Number(t + 17, 2) <= 60;
 }
 
-}  // namespace
-
-void ExifDateTaken(const uint8_t* data, size_t size, char date[20]) {
-  date[0] = 0;
-  if (!data || size < 8 || size > 0xFFFFFF) return;
+// An ExifData read from a block with or without its Exif header, adding no
+// tags of its own; null for a block too short or too long.
+ExifData* LoadExif(const uint8_t* data, size_t size) {
+  if (!data || size < 8 || size > 0xFFFFFF) return nullptr;
   // libexif reads a block that starts with the Exif header; give it one.
   std::vector<uint8_t> block;
   if (size < sizeof kExifHeader || std::memcmp(data, kExifHeader, sizeof kExifHeader) != 0) {
@@ -80,9 +79,15 @@ void ExifDateTaken(const uint8_t* data, size_t size, char date[20]) {
     size = block.size();
   }
   ExifData* exif = exif_data_new();
-  if (!exif) return;
+  if (!exif) return nullptr;
   exif_data_unset_option(exif, static_cast<ExifDataOption>(1 << 1));  // adds no tags of its own
+  // Keeps the tags libexif has no name for, such as the rating.
+  exif_data_unset_option(exif, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
   exif_data_load_data(exif, data, static_cast<unsigned>(size));
+  return exif;
+}
+
+void DateOf(ExifData* exif, char date[20]) {
   ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL);
   if (entry && entry->format == EXIF_FORMAT_ASCII && entry->data && entry->size >= 19) {
     char text[20];
@@ -90,7 +95,49 @@ void ExifDateTaken(const uint8_t* data, size_t size, char date[20]) {
     text[19] = 0;
     if (Plausible(text)) std::memcpy(date, text, 20);
   }
+}
+
+// "+HH:MM" or "-HH:MM" within 14 hours of UTC.
+bool OffsetOf(ExifData* exif, int* minutes) {
+  ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_EXIF], static_cast<ExifTag>(0x9011));
+  if (!entry || entry->format != EXIF_FORMAT_ASCII || !entry->data || entry->size < 6) return false;
+  const char* t = reinterpret_cast<const char*>(entry->data);
+  if ((t[0] != '+' && t[0] != '-') || !Digits(t + 1, 2) || t[3] != ':' || !Digits(t + 4, 2)) return false;
+  const int value = Number(t + 1, 2) * 60 + Number(t + 4, 2);
+  if (value > 14 * 60 || Number(t + 4, 2) > 59) return false;
+  *minutes = t[0] == '-' ? -value : value;
+  return true;
+}
+
+int RatingOf(ExifData* exif) {
+  ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], static_cast<ExifTag>(0x4746));
+  if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components != 1 || !entry->data || entry->size < 2)
+    return -1;
+  return exif_get_short(entry->data, exif_data_get_byte_order(exif));
+}
+
+}  // namespace
+
+void ExifDateTaken(const uint8_t* data, size_t size, char date[20]) {
+  date[0] = 0;
+  ExifData* exif = LoadExif(data, size);
+  if (!exif) return;
+  DateOf(exif, date);
   exif_data_unref(exif);
+}
+
+ExifFacts ReadExifFacts(const uint8_t* data, size_t size) {
+  ExifFacts facts;
+  ExifData* exif = LoadExif(data, size);
+  if (!exif) return facts;
+  DateOf(exif, facts.date);
+  facts.hasOffset = OffsetOf(exif, &facts.offsetMinutes);
+  facts.rating = RatingOf(exif);
+  ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+  if (entry && entry->format == EXIF_FORMAT_SHORT && entry->components == 1 && entry->data && entry->size >= 2)
+    facts.upright = RotateForExifOrientation(exif_get_short(entry->data, exif_data_get_byte_order(exif)));
+  exif_data_unref(exif);
+  return facts;
 }
 
 int16_t ExifBlockUprightTurn(const uint8_t* data, size_t length) {

@@ -19,3 +19,13 @@ int16_t RotateForExifOrientation(int orientation);
 // The one Rotate value that shows the stored picture first turned by upright,
 // then by rotate. With upright 0 the rotate value comes back unchanged.
 int16_t ComposeRotate(int16_t upright, int16_t rotate);
+
+// What a catalogue keeps of an EXIF block, read in one pass.
+struct ExifFacts {
+  char date[20] = {0};         // as ExifDateTaken writes it
+  bool hasOffset = false;      // OffsetTimeOriginal, "+HH:MM" or "-HH:MM"
+  int offsetMinutes = 0;       // east of UTC, within -14 h .. +14 h
+  int16_t upright = 0;         // as ExifBlockUprightTurn answers
+  int rating = -1;             // Exif.Image.Rating as written (any value); -1 without one
+};
+ExifFacts ReadExifFacts(const uint8_t* data, size_t size);

@@ -165,3 +165,18 @@ void ReplacementDiscard(ReplacementFile* replacement);
 // The Windows directory: $PIVORA_HOME, else ${XDG_CONFIG_HOME:-~/.config}/pivora,
 // created on first use. Returned as a host path.
 std::string WindowsDirectoryHost();
+
+// The program's cache folder (host path): $XDG_CACHE_HOME/pivora, else
+// $PIVORA_HOME/cache when a settings folder of its own is given, else
+// ~/.cache/pivora; created (mode 0700) on first use. Empty when none can be had.
+std::string CacheFolderHost();
+// What a name is, links not followed.
+enum class NameKind { Missing, Regular, Folder, Link, Special };
+NameKind KindOfName(const std::string& hostPath);
+// Renames the name itself (a link, a folder, whatever it is) to the name
+// with the suffix, replacing a file set aside before; false with a line on
+// stderr when it cannot.
+bool SetFileAside(const std::string& hostPath, const std::string& suffix);
+// Removes a regular file or a link (never what it points to); true when the
+// name is gone.
+bool RemoveRegularFile(const std::string& hostPath);

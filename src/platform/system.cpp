@@ -4,6 +4,8 @@
 
 #include <sched.h>
 #include <strings.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,3 +110,8 @@ DWORD GetFreeSpace(UINT) {
 }
 
 int lstrcmpi(const char* a, const char* b) { return strcasecmp(a, b); }
+
+void LowerThreadPriority() {
+  // Linux keeps a nice value per thread: this one only.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+}

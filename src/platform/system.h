@@ -36,3 +36,6 @@ void SetFreeSpaceOverride(uint32_t bytes);
 // The kernel's available memory (MemAvailable) in bytes, whatever the
 // override says; 0 when the kernel does not tell.
 uint64_t MachineAvailableMemory();
+
+// The calling thread runs at the lowest priority from now on (the others keep theirs).
+void LowerThreadPriority();

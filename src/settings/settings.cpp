@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "platform/dos.h"
@@ -156,6 +157,12 @@ int32_t ClampDelayTime(long seconds) { return static_cast<int32_t>(std::clamp(se
 
 int32_t ClampTransitionTime(long milliseconds) { return static_cast<int32_t>(std::clamp(milliseconds, 0L, 5000L)); }
 
+int16_t ParseOrder(const char* text) {
+  for (int16_t i = 0; i < static_cast<int16_t>(std::size(kOrderWords)); ++i)
+    if (lstrcmpi(text, kOrderWords[i]) == 0 || (text[0] == '0' + i && text[1] == 0)) return i;
+  return -1;
+}
+
 void ReadSaverOptions(SaverOptions* options) {
   for (const SaverOptionSwitch& s : kSaverOptionSwitches)
     options->*s.field = ProfileStore::ReadInt(s.key, s.defaultValue, IniFile);
@@ -165,11 +172,20 @@ void ReadSaverOptions(SaverOptions* options) {
   options->Transition = within(options->Transition, kTransitionKenBurns);
   options->Caption = within(options->Caption, kCaptionAll);
   options->Background = within(options->Background, kBackgroundBlurred);
+  options->Clock = within(options->Clock, kClockTimeAndDate);
+  options->Favourites = options->Favourites != 0;
+  options->PortraitPairs = options->PortraitPairs != 0;
+  options->MinRating = std::clamp<int16_t>(options->MinRating, 1, 5);
+  char order[80];
+  ProfileStore::ReadString("Order", "", order, IniFile);
+  const int16_t given = ParseOrder(order);
+  if (given >= 0) options->EnableRND = given != kOrderName;
+  options->Order = given >= 0 ? given : static_cast<int16_t>(options->EnableRND ? kOrderShuffle : kOrderName);
   options->TransitionTime =
       ClampTransitionTime(ProfileStore::ReadLong("TransitionTime", kDefaultTransitionTime, IniFile));
   // A list of patterns may be longer than the profile store's 80-byte values.
   char exclude[1024];
-  const char* given = RunSetting("Exclude");
-  if (!given) GetPrivateProfileString(gApplicationName, "Exclude", "", exclude, sizeof exclude, gIniFileName);
-  options->Exclude = given ? given : exclude;
+  const char* run = RunSetting("Exclude");
+  if (!run) GetPrivateProfileString(gApplicationName, "Exclude", "", exclude, sizeof exclude, gIniFileName);
+  options->Exclude = run ? run : exclude;
 }

@@ -58,12 +58,24 @@ struct SaverOptions {
   int16_t Background = 0;         // kBackground...
   int16_t ExcludeDefaults = 1;  // leave NAS thumbnail and recycle folders out
   std::string Exclude = "";     // ';'-separated name patterns the walk leaves out
+  // The photo frame's: from the catalogue, once it knows the pictures.
+  int16_t Order = 0;          // kOrder...; shuffle when only EnableRND says so
+  int16_t Favourites = 0;     // only pictures rated MinRating stars or more
+  int16_t MinRating = 4;      // 1..5
+  int16_t PortraitPairs = 0;  // two portraits side by side on a landscape screen
+  int16_t Clock = 0;          // kClock...
 };
 
 // Ken Burns: a cross-fade, then a slow zoom and pan while the picture shows.
 enum : int16_t { kTransitionNone = 0, kTransitionCrossFade = 1, kTransitionKenBurns = 2 };
 enum : int16_t { kCaptionNone = 0, kCaptionDate = 1, kCaptionName = 2, kCaptionAll = 3 };
 enum : int16_t { kBackgroundBorder = 0, kBackgroundBlurred = 1 };
+enum : int16_t { kOrderName = 0, kOrderShuffle = 1, kOrderRecent = 2, kOrderOnThisDay = 3 };
+enum : int16_t { kClockNone = 0, kClockTime = 1, kClockTimeAndDate = 2 };
+// The words of Order, by value ("name", "shuffle", "recent", "on-this-day").
+inline constexpr const char* kOrderWords[] = {"name", "shuffle", "recent", "on-this-day"};
+// An Order value from its word or its number; -1 for anything else.
+int16_t ParseOrder(const char* text);
 inline constexpr int32_t kDefaultTransitionTime = 1000;
 // Milliseconds of a transition, 0..5000.
 int32_t ClampTransitionTime(long milliseconds);
@@ -91,6 +103,10 @@ inline constexpr SaverOptionSwitch kSaverOptionSwitches[] = {
     {"Caption", &SaverOptions::Caption, kCaptionNone},
     {"Background", &SaverOptions::Background, kBackgroundBorder},
     {"ExcludeDefaults", &SaverOptions::ExcludeDefaults, 1},
+    {"Favourites", &SaverOptions::Favourites, 0},
+    {"MinRating", &SaverOptions::MinRating, 4},
+    {"PortraitPairs", &SaverOptions::PortraitPairs, 0},
+    {"Clock", &SaverOptions::Clock, kClockNone},
 };
 const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field);
 inline constexpr int32_t kDefaultDelayTime = 3;
@@ -106,6 +122,8 @@ std::string ReadStartAfterMinutes(const char* applicationName);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
 // Reads the switches of the table, DelayTime (clamped) and Exclude; of
-// Transition, TransitionTime, Caption and Background a value outside its
-// range is read as its default (the time clamped).
+// Transition, TransitionTime, Caption, Background and Clock a value outside
+// its range is read as its default (the time and MinRating clamped). Order,
+// when given, decides EnableRND (every order but name shuffles); without it
+// EnableRND decides between name and shuffle.
 void ReadSaverOptions(SaverOptions* options);

@@ -236,6 +236,7 @@ void SaverWindow::ShowTick() {
     if (StepFade(HWindow, [this] { return WindowDc(); })) FinishPicture();
     return;
   }
+  TickClock();
   if (KenBurnsRunning() && !resized && CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) {
     StepKenBurns();
     return;
@@ -273,6 +274,7 @@ void SaverWindow::ShowTick() {
   }
   NoteShownPicture(gPictureList.Position());
   shownPath_ = Feed.LastPath();
+  orderNote_ = Feed.Catalogue().TakeMessage();
   if (HDC dc = WindowDc()) {
     if (HDC frame = FadeWanted(dc) ? BeginFade(dc) : nullptr) ShowFading(dc, frame);
     else DrawPicture(dc);
@@ -286,7 +288,7 @@ void SaverWindow::ShowTick() {
 void SaverWindow::FinishPicture() {
   LastShownTime = CurrentTimeSeconds();
   HDC screen = GetDC(nullptr);
-  const bool moving = screen && StartKenBurns(screen, shownArea, shownPicture, shownDirect,
+  const bool moving = screen && !pairedNow_ && StartKenBurns(screen, shownArea, shownPicture, shownDirect,
                                                  gSaverOptions.DelayTime, decodedPath);
   if (screen) ReleaseDC(nullptr, screen);
   if (!moving && !OnlyOnePicture()) waiting_ = !DecodeNext();
@@ -326,6 +328,24 @@ int SaverWindow::FrameDueMilliseconds() {
 int32_t SaverWindow::DueSecond() {
   if (!gPictureStore || !gDisplayMapper || FadeRunning() || KenBurnsRunning()) return 0;
   if (resized) return CurrentTimeSeconds();
+  const int32_t due = PictureDueSecond();
+  if (clock_.ShownMinute() < 0) return due;
+  return std::min(due, (clock_.ShownMinute() + 1) * 60);
+}
+
+void SaverWindow::TickClock() {
+  if (clock_.ShownMinute() < 0 || CurrentTimeSeconds() / 60 == clock_.ShownMinute() || KenBurnsRunning()) return;
+  HDC dc = WindowDc();
+  if (!dc) return;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(HWindow, &client);
+  const RECT damage = clock_.Redraw(dc, client, gSaverOptions.Clock, CurrentTimeSeconds());
+  MarkPresentInterim();
+  MarkPresentDamage(damage);
+  ReleaseDC(HWindow, dc);
+}
+
+int32_t SaverWindow::PictureDueSecond() {
   if ((LastShownTime == 0 || waiting_) && !redecode_ && !Feed.Ready()) return CurrentTimeSeconds() + 1;
   if (LastShownTime == 0) return CurrentTimeSeconds();
   // A single picture is only looked at for changes, at most once a second.
@@ -335,21 +355,58 @@ int32_t SaverWindow::DueSecond() {
 
 void SaverWindow::DrawOverlays(HDC dc, const RECT& client) {
   const RECT comments = gSettings.ShowComments ? DrawCommentOverlay(dc) : RECT{0, 0, 0, 0};
-  if (gSaverOptions.Caption != kCaptionNone)
+  // The order's one line (nothing from this day, no favourites) takes the
+  // caption's place for the picture it came with.
+  if (!orderNote_.empty()) DrawCaption(dc, client, orderNote_, comments);
+  else if (gSaverOptions.Caption != kCaptionNone)
     DrawCaption(dc, client, CaptionText(gSaverOptions.Caption, gPictureStore->DateTaken, decodedPath, RootFolder,
                                         UserTimeLocale()), comments);
+  if (gSaverOptions.Clock != kClockNone) clock_.Draw(dc, client, gSaverOptions.Clock, CurrentTimeSeconds());
 }
 
 // Steps from the device context to its release; the store holds a picture.
+// A portrait on a landscape screen may share it with a partner: each in its
+// half, the partner decoded into the store once the first is drawn.
 void SaverWindow::DrawPicture(HDC dc, bool release) {
+  RECT client{0, 0, 0, 0};
+  GetClientRect(HWindow, &client);
+  FillRect(dc, &client, GetStockObject(gSettings.WhiteBorder ? WHITE_BRUSH : BLACK_BRUSH));
+  const std::string partner = PartnerOf(dc, client);
+  pairedNow_ = !partner.empty();
+  if (!pairedNow_) {
+    DrawInto(dc, client, client);
+  } else {
+    // A gap of the border colour between the halves, 1% of the width.
+    const int width = client.right - client.left + 1, gap = std::max(2, width / 100);
+    const int half = (width - gap) / 2;
+    const RECT left{client.left, client.top, client.left + half - 1, client.bottom};
+    const RECT right{client.right - half + 1, client.top, client.right, client.bottom};
+    DrawInto(dc, client, left);
+    Decode(partner);
+    DrawInto(dc, client, right);
+  }
+  DrawOverlays(dc, client);
+  if (gPictureList.Count() == 0 && Feed.Take()) DrawEmptyListLine(dc, RootFolder, client, shownPicture);
+  if (release) ReleaseDC(HWindow, dc);
+}
+
+// The partner's path, or empty: pairs are on, the screen is landscape and
+// true-colour, and the catalogue knows the shown picture as a portrait.
+std::string SaverWindow::PartnerOf(HDC dc, const RECT& client) {
+  const int depth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+  if (!gSaverOptions.PortraitPairs || (depth != 16 && depth != 24) || client.right - client.left <= client.bottom - client.top)
+    return "";
+  const int partner = Feed.Catalogue().PortraitPartner(gPictureList.Position());
+  return partner < 0 ? "" : gPictureList.entries[static_cast<size_t>(partner)];
+}
+
+// The store's picture laid out in the area, its rows sent by one of the four paths.
+void SaverWindow::DrawInto(HDC dc, const RECT& client, const RECT& area) {
   const Settings& s = gSettings;
   const int bpp = gPictureStore->BytesPerPixel();
   const bool dither = DitheringFor(bpp, GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), s);
-  RECT client{0, 0, 0, 0};
-  GetClientRect(HWindow, &client);
-  FillRect(dc, &client, GetStockObject(s.WhiteBorder ? WHITE_BRUSH : BLACK_BRUSH));
-  gPictureStore->Layout(static_cast<int16_t>(client.right - client.left + 1),
-                        static_cast<int16_t>(client.bottom - client.top + 1),
+  gPictureStore->Layout(static_cast<int16_t>(area.right - area.left + 1),
+                        static_cast<int16_t>(area.bottom - area.top + 1),
                         static_cast<int16_t>(GetDeviceCaps(dc, LOGPIXELSX)),
                         static_cast<int16_t>(GetDeviceCaps(dc, LOGPIXELSY)),
                         ComposeRotate(gPictureStore->UprightTurn, s.Rotate), s.ZoomFactor, s.AutoScale,
@@ -358,9 +415,10 @@ void SaverWindow::DrawPicture(HDC dc, bool release) {
   RECT out;
   gPictureStore->OutputRect(&out);
   const int width = out.right - out.left + 1;
+  RECT placed{out.left + area.left, out.top + area.top, out.right + area.left, out.bottom + area.top};
   const OutputPath path = ChooseOutputPath(dither, s);
-  DrawBlurredFill(dc, client, out, path == OutputPath::Direct);
-  const RowTarget target = MakeRowTarget(dc, path, out.left, width);
+  DrawBlurredFill(dc, area, placed, path == OutputPath::Direct);
+  const RowTarget target = MakeRowTarget(dc, path, placed.left, width);
   BITMAPINFOHEADER& h = RowBitmapInfo.header;
   h.biBitCount = static_cast<WORD>(8 * bpp);
   h.biWidth = width;
@@ -370,14 +428,11 @@ void SaverWindow::DrawPicture(HDC dc, bool release) {
     gPictureStore->GetRow(static_cast<int16_t>(out.left), static_cast<int16_t>(y), RowBuffer,
                           static_cast<int16_t>(width));
     gDisplayMapper->MapRow(RowBuffer, static_cast<int16_t>(width), static_cast<int16_t>(bpp));
-    PutRow(target, y);
+    PutRow(target, y + area.top);
     if ((y & 7) == 0 && InputWatch::Poll(HWindow)) break;
   }
-  DrawOverlays(dc, client);
-  shownArea = client;
-  shownPicture = out;
-  shownDirect = path == OutputPath::Direct;
-  if (gPictureList.Count() == 0 && Feed.Take()) DrawEmptyListLine(dc, RootFolder, client, out);
   FreeRowTarget(target);
-  if (release) ReleaseDC(HWindow, dc);
+  shownArea = client;
+  shownPicture = placed;
+  shownDirect = path == OutputPath::Direct;
 }

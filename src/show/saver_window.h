@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/saver_shell.h"
+#include "show/effects/clock.h"
 #include "show/list/picture_feed.h"
 
 // Seconds of the clock at which the latest tick finished drawing; 0 until
@@ -42,14 +43,22 @@ class SaverWindow : public SaverShellWindow {
   void FinishPicture();
   void StepKenBurns();
   void DrawOverlays(HDC dc, const RECT& client);
+  std::string PartnerOf(HDC dc, const RECT& client);
+  void DrawInto(HDC dc, const RECT& client, const RECT& area);
+  // A new minute on a standing picture: the clock's box alone is drawn.
+  void TickClock();
+  int32_t PictureDueSecond();
 
   bool waiting_ = false;   // the walk had no picture for the last decode
   bool redecode_ = false;  // the shown picture is wanted again (new size)
   std::string shownPath_;
+  std::string orderNote_;  // said once in the caption's place
+  ClockFace clock_;
   // How the latest picture was drawn, for its moving frames.
   RECT shownArea{0, 0, 0, 0};
   RECT shownPicture{0, 0, 0, 0};
   bool shownDirect = false;
+  bool pairedNow_ = false;  // two portraits share the screen
 };
 
 // The folder the show walks: RootDirectory, or when that is empty or missing

@@ -37,6 +37,7 @@ class PivoraRun : public ::testing::Test {
   // from run/ (a shell's working directory there).
   std::string Invocation(const std::string& options) const {
     return "timeout 60 env PATH='" + (work_ / "run").string() + "' PIVORA_HOME='" + (work_ / "home").string() +
+           "' XDG_CACHE_HOME='" + (work_ / "cache").string() +
            "' '" + PIVORA_BINARY_DIR + "/src/pivora' --backend=headless --size=64x48 " + options + " /s";
   }
 

@@ -323,6 +323,37 @@ TEST_F(ConfigDialogTest, ShowEffectsShownAndStoredWithinTheirRanges) {
   EXPECT_EQ(Read("Background"), "0");
 }
 
+// The Show section: the order as a word (by name and shuffled follow the
+// Random box), favourites with their stars, pairs and the clock.
+TEST_F(ConfigDialogTest, ShowSectionShownAndStored) {
+  Write("Order", "on-this-day");
+  Write("MinRating", "9");
+  Write("Clock", "2");
+  Write("PortraitPairs", "1");
+  Open();
+  EXPECT_EQ(Field(IDC_ORDER), "3");
+  EXPECT_EQ(Field(IDC_MINRATING), "5");
+  EXPECT_EQ(Field(IDC_CLOCK), "2");
+  EXPECT_EQ(Check(IDC_PORTRAITPAIRS), 1);
+  EXPECT_EQ(Check(IDC_FAVOURITES), 0);
+  Replace(IDC_ORDER, "2");
+  Replace(IDC_MINRATING, "3");
+  Replace(IDC_CLOCK, "7");
+  controls_->Click(IDC_FAVOURITES);
+  controls_->Click(IDC_PORTRAITPAIRS);
+  Ok();
+  EXPECT_EQ(Read("Order"), "recent");
+  EXPECT_EQ(Read("MinRating"), "3");
+  EXPECT_EQ(Read("Clock"), "2");
+  EXPECT_EQ(Read("Favourites"), "1");
+  EXPECT_EQ(Read("PortraitPairs"), "0");
+  Open();
+  Replace(IDC_ORDER, "0");
+  controls_->Click(IDC_ENABLERND);
+  Ok();
+  EXPECT_EQ(Read("Order"), "shuffle");
+}
+
 TEST_F(ConfigDialogTest, OkOnANewFileWritesEveryKey) {
   Open();
   Ok();
@@ -478,7 +509,8 @@ const int kTabOrder[] = {IDC_ROOTDIRECTORY, IDC_DELAYTIME,  IDC_ENABLEJPG,  IDC_
                          IDC_ENABLERND,     IDOK,           IDC_PASSWORD,   IDC_ENABLEPNG,      IDC_ENABLEHEIF,
                          IDC_ENABLEWEBP,    IDC_ENABLEJXL,  IDC_AUTOORIENT, IDC_FULLRESOLUTION, IDC_BROWSE,
                          IDCANCEL,          IDC_TRANSITION, IDC_TRANSITIONTIME, IDC_CAPTION,    IDC_BACKGROUND,
-                         IDC_STARTAUTOMATICALLY, IDC_STARTAFTER};
+                         IDC_STARTAUTOMATICALLY, IDC_STARTAFTER,
+                         IDC_ORDER,         IDC_FAVOURITES, IDC_MINRATING,  IDC_PORTRAITPAIRS,  IDC_CLOCK};
 
 TEST_F(ConfigDialogTest, TabVisitsTheControlsInTemplateOrderBothWays) {
   Open();

@@ -63,6 +63,19 @@ const ExpectedControl kExpected[] = {
     {ControlKind::AutoCheckBox, 123, "Start automatically", 40, 22, 90, 10, CF_TABSTOP},
     {ControlKind::StaticText, -1, "after (min):", 134, 22, 44, 12, 0},
     {ControlKind::Edit, 124, "", 180, 21, 24, 12, CF_BORDER | CF_TABSTOP},
+    // The Show section, added below the rest: the dialog grew by 40 units.
+    {ControlKind::BlackRect, -1, "", 40, 252, 260, 1, 0},
+    {ControlKind::StaticText, -1, "Show", 40, 256, 40, 10, 0},
+    {ControlKind::StaticText, -1, "Order:", 40, 268, 26, 12, 0},
+    {ControlKind::Edit, 125, "", 68, 268, 14, 12, CF_BORDER | CF_TABSTOP},
+    {ControlKind::AutoCheckBox, 126, "Favourites", 90, 269, 50, 10, CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Stars:", 142, 268, 22, 12, 0},
+    {ControlKind::Edit, 127, "", 166, 268, 14, 12, CF_BORDER | CF_TABSTOP},
+    {ControlKind::AutoCheckBox, 128, "Portrait pairs", 188, 269, 66, 10, CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Clock:", 258, 268, 24, 12, 0},
+    {ControlKind::Edit, 129, "", 286, 268, 14, 12, CF_BORDER | CF_TABSTOP},
+    {ControlKind::StaticText, -1, "Order 2 recent, 3 on this day, else as Random; clock 1 time, 2 date too.", 40, 280,
+     260, 10, 0},
 };
 
 TEST(ConfigureDialogTemplate, HeaderMatchesTheDesign) {
@@ -72,7 +85,7 @@ TEST(ConfigureDialogTemplate, HeaderMatchesTheDesign) {
   EXPECT_EQ(t->x, 20);
   EXPECT_EQ(t->y, 20);
   EXPECT_EQ(t->cx, 316);
-  EXPECT_EQ(t->cy, 252);
+  EXPECT_EQ(t->cy, 292);
   EXPECT_EQ(t->pointSize, 8);
   EXPECT_EQ(t->faceName, "Helv");
   EXPECT_EQ(t->style, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME);

@@ -104,4 +104,37 @@ TEST_F(Store, SaverOptionsClampDelay) {
   EXPECT_EQ(o.EnablePNG, 0);
 }
 
+// Order decides EnableRND when given, as a word or a number; without it
+// EnableRND chooses between name and shuffle. The photo frame's switches
+// keep to their ranges.
+TEST_F(Store, SaverOptionsOrderAndThePhotoFrame) {
+  const struct {
+    const char* order;
+    const char* random;
+    int16_t want;
+    int16_t shuffled;
+  } cases[] = {{nullptr, "0", kOrderName, 0},          {nullptr, "1", kOrderShuffle, 1},
+               {"recent", "0", kOrderRecent, 1},       {"On-This-Day", "0", kOrderOnThisDay, 1},
+               {"name", "1", kOrderName, 0},           {"3", "0", kOrderOnThisDay, 1},
+               {"newest", "1", kOrderShuffle, 1},      {"9", "0", kOrderName, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order ? c.order : "(missing)");
+    WritePrivateProfileString("Pivora", "Order", c.order, "Pivora.INI");
+    WritePrivateProfileString("Pivora", "EnableRND", c.random, "Pivora.INI");
+    SaverOptions o;
+    ReadSaverOptions(&o);
+    EXPECT_EQ(o.Order, c.want);
+    EXPECT_EQ(o.EnableRND, c.shuffled);
+  }
+  WritePrivateProfileString("Pivora", "MinRating", "9", "Pivora.INI");
+  WritePrivateProfileString("Pivora", "Clock", "3", "Pivora.INI");
+  WritePrivateProfileString("Pivora", "Favourites", "7", "Pivora.INI");
+  SaverOptions o;
+  ReadSaverOptions(&o);
+  EXPECT_EQ(o.MinRating, 5);
+  EXPECT_EQ(o.Clock, kClockNone);
+  EXPECT_EQ(o.Favourites, 1);
+  EXPECT_EQ(o.PortraitPairs, 0);
+}
+
 }  // namespace

@@ -88,10 +88,10 @@ shot() {  # window, name
   if [ -n "${PIVORA_SCREENSHOT_DIR:-}" ]; then cp "$WORK/$2.png" "$PIVORA_SCREENSHOT_DIR/"; fi
 }
 # Clicks a control at the centre of its template rectangle (dialog units).
-# The window is the template's 316 x 252 units, so its size gives the scale.
+# The window is the template's 316 x 292 units, so its size gives the scale.
 click_control() {  # x y cx cy
   eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-  xdotool mousemove --window "$WINDOW" $((($1 + $3 / 2) * WIDTH / 316)) $((($2 + $4 / 2) * HEIGHT / 252)) click 1
+  xdotool mousemove --window "$WINDOW" $((($1 + $3 / 2) * WIDTH / 316)) $((($2 + $4 / 2) * HEIGHT / 292)) click 1
 }
 store_ini() { grep -qxF -- "$1" "$INI" || fail "$1 not stored: $(cat "$INI")"; }
 
@@ -140,7 +140,7 @@ kill -0 "$PIVORA_PID" 2>/dev/null || fail "OK closed the dialog on a missing fol
 shot "$WINDOW" refused
 # The message (control 114 at 40,128, 260 x 12 units) has appeared.
 eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-BAND="$((260 * WIDTH / 316))x$((12 * HEIGHT / 252))+$((40 * WIDTH / 316))+$((128 * HEIGHT / 252))"
+BAND="$((260 * WIDTH / 316))x$((12 * HEIGHT / 292))+$((40 * WIDTH / 316))+$((128 * HEIGHT / 292))"
 convert "$WORK/before-refusal.png" -crop "$BAND" "$WORK/band-before.png"
 convert "$WORK/refused.png" -crop "$BAND" "$WORK/band-after.png"
 CHANGED=$(compare -metric AE -fuzz 10% "$WORK/band-before.png" "$WORK/band-after.png" null: 2>&1)

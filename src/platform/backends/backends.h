@@ -49,6 +49,8 @@ void InstallHost(const Host& host);
 // Pictures presented; frames between two pictures (a fade's) apart.
 int HeadlessPresentCount();
 int HeadlessInterimPresentCount();
+// The box the latest present changed, the whole screen when it gave none.
+RECT HeadlessLastDamage();
 // Positions are in screen pixels; keys is the MK_* state.
 void InjectMouseMove(int x, int y, WORD keys);
 void InjectKey(WORD virtualKey, BYTE character, bool alt = false);

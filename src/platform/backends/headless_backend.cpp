@@ -17,6 +17,7 @@ namespace {
 
 int presents = 0;
 int interimPresents = 0;
+RECT lastDamage{0, 0, 0, 0};
 int interimInPicture = 0;  // interim frames since the last picture
 int64_t fadeClock = 0;
 POINT cursor{0, 0};
@@ -37,6 +38,7 @@ void WriteFrame(const char* name) {
 
 void Present() {
   char name[40];
+  if (!PresentDamage(&lastDamage)) lastDamage = RECT{0, 0, TheDisplay().width, TheDisplay().height};
   if (PresentIsInterim()) {
     ++interimPresents;
     std::snprintf(name, sizeof name, "/%04d-f%02d.png", presents + 1, interimInPicture++);
@@ -101,6 +103,7 @@ void InstallHost(const Host& host) {
 const Host& HeadlessHost() { return headless; }
 int HeadlessPresentCount() { return presents; }
 int HeadlessInterimPresentCount() { return interimPresents; }
+RECT HeadlessLastDamage() { return lastDamage; }
 
 void SetHeadlessCursorPos(int x, int y) {
   cursor = POINT{x, y};

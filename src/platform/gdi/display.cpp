@@ -14,6 +14,8 @@ VirtualDisplay theDisplay;
 unsigned generation = 0;
 void (*presentHook)() = nullptr;
 bool presentInterim = false;
+bool presentDamaged = false;  // only presentDamage changed
+RECT presentDamage{0, 0, 0, 0};
 
 bool IsDisplayDepth(int depth) { return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24; }
 
@@ -53,6 +55,14 @@ Surface TargetOf(HDC dc) {
 void SetPresentHook(void (*present)()) { presentHook = present; }
 void MarkPresentInterim() { presentInterim = true; }
 bool PresentIsInterim() { return presentInterim; }
+void MarkPresentDamage(const RECT& box) {
+  presentDamaged = true;
+  presentDamage = box;
+}
+bool PresentDamage(RECT* box) {
+  if (presentDamaged) *box = presentDamage;
+  return presentDamaged;
+}
 
 int GetSystemMetrics(int index) {
   VirtualDisplay& d = TheDisplay();
@@ -86,6 +96,6 @@ int ReleaseDC(HWND hwnd, HDC dc) {
   if (!IsLiveDc(dc) || dc->memory) return 0;
   FreeDeviceContext(dc);
   if (hwnd && presentHook) presentHook();
-  if (hwnd) presentInterim = false;
+  if (hwnd) presentInterim = presentDamaged = false;
   return 1;
 }

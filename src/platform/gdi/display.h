@@ -45,3 +45,9 @@ void SetPresentHook(void (*present)());
 // holds for one ReleaseDC of a window's device context.
 void MarkPresentInterim();
 bool PresentIsInterim();
+// The next present changed only this box of the screen (a clock's minute),
+// so a backend may damage only that; without a mark the whole screen. The
+// mark holds for one ReleaseDC of a window's device context.
+void MarkPresentDamage(const RECT& box);
+// The box of the present under way; false when it is the whole screen.
+bool PresentDamage(RECT* box);

@@ -35,6 +35,8 @@ class PathTable {
   std::string operator[](size_t i) const { return FolderOf(i) + NameOf(i); }
   void PathOf(size_t i, std::string* out) const;
   uint32_t FolderIdOf(size_t i) const { return items_[i].folder; }
+  // What tells an entry apart, whatever the order: its folder and name.
+  uint64_t KeyOf(size_t i) const { return static_cast<uint64_t>(items_[i].folder) << 32 | items_[i].name; }
   size_t FolderCount() const { return folders_.size(); }
   const std::string& Folder(uint32_t id) const { return folders_[id]; }
 

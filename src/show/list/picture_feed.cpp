@@ -106,7 +106,7 @@ void PictureFeed::Start(HWND window, const std::string& root) {
   random_ = gSaverOptions.EnableRND != 0;
   complete_ = started_ = putBack_ = keptPending_ = false;
   lastPath_.clear();
-  lastIndex_ = keptIndex_ = -1;
+  lastIndex_ = keptIndex_ = resumed_ = -1;
   kept_.clear();
   picked_.clear();
   pickOrder_.clear();
@@ -227,6 +227,21 @@ const char* PictureFeed::HandNext() {
   return Hand(gPictureList.Position(), path);
 }
 
+// The walk is complete: the order's pick, else the list's next; a picture
+// already shown as a portrait's partner is passed over once.
+const char* PictureFeed::HandComplete() {
+  const int count = gPictureList.Count();
+  for (int tries = 0;; ++tries) {
+    const int chosen = order_.Next(lastIndex_, started_ ? -1 : resumed_);
+    const int at = chosen >= 0 ? chosen : count > 0 ? (gPictureList.Position() + 1) % count : -1;
+    if (tries < count && order_.PassOver(at)) {
+      if (chosen < 0) gPictureList.MoveTo(at);
+      continue;
+    }
+    return chosen >= 0 ? HandIndex(chosen) : HandNext();
+  }
+}
+
 const char* PictureFeed::Wait() {
   if (slot_) slot_->hungry = true;
   return nullptr;
@@ -249,7 +264,9 @@ bool PictureFeed::KeptStillThere() const {
 
 bool PictureFeed::Ready() {
   Take();
-  if (putBack_ || complete_) return true;
+  if (putBack_) return true;
+  if (order_.Holding()) return false;
+  if (complete_) return true;
   if (!started_ && !kept_.empty()) return true;
   if (random_) return unpicked_ > 0;
   return !keptPending_ && gPictureList.Position() + 1 < gPictureList.Count();
@@ -268,7 +285,8 @@ const char* PictureFeed::NextPicture() {
     if (random_) gPictureList.MoveTo(keptIndex_);
     return Hand(keptIndex_, kept_);
   }
-  if (complete_) return HandNext();
+  if (order_.Holding()) return nullptr;
+  if (complete_) return HandComplete();
   if (!random_) {
     if (keptPending_ || gPictureList.Position() + 1 >= gPictureList.Count()) return Wait();
     return HandNext();
@@ -289,12 +307,14 @@ const char* PictureFeed::NextPicture() {
 void PictureFeed::Finish() {
   complete_ = true;
   slot_->hungry = false;
-  if (random_) {
-    FinishShuffled();
-    return;
-  }
+  if (random_) FinishShuffled();
+  else FinishInOrder();
+  order_.Begin(gPictureList.entries, root_);
+}
+
+void PictureFeed::FinishInOrder() {
   const int current = gPictureList.Position();
-  ResumeShowPlace(&gPictureList);
+  resumed_ = ResumeShowPlace(&gPictureList);
   // Once the show has begun, its own position holds; the kept picture, if
   // the walk never reached its place, is followed by the first picture.
   if (started_) gPictureList.MoveTo(keptPending_ ? gPictureList.Count() - 1 : current);
@@ -315,7 +335,7 @@ void PictureFeed::FinishShuffled() {
   gPictureList.Reorder(order);
   std::vector<uint32_t> placeOf(static_cast<size_t>(count));  // walk index -> shuffled index
   for (int i = 0; i < count; ++i) placeOf[order[static_cast<size_t>(i)]] = static_cast<uint32_t>(i);
-  const int resumeAt = ResumeShowPlace(&gPictureList);
+  const int resumeAt = resumed_ = ResumeShowPlace(&gPictureList);
   if (!started_) return;  // the list is the round, resumed or from its start
   std::vector<uint32_t> shown;  // shuffled indexes, in the order shown
   if (keptIndex_ >= 0) shown.push_back(placeOf[static_cast<size_t>(keptIndex_)]);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/windows.h"
+#include "show/list/catalogue_order.h"
 #include "show/list/picture_walk.h"
 
 struct WalkSlot;
@@ -27,7 +28,10 @@ class PictureFeed {
   explicit PictureFeed(TreeWalk walk = WalkPictureTree) : walk_(std::move(walk)) {}
   PictureFeed(const PictureFeed&) = delete;
   PictureFeed& operator=(const PictureFeed&) = delete;
-  ~PictureFeed() { Stop(); }
+  ~PictureFeed() {
+    Stop();
+    order_.Stop();
+  }
 
   // Empties gPictureList and starts the walk of the root (a folder ending
   // with '\'). The walk gets a head start while input is watched: a small
@@ -47,6 +51,8 @@ class PictureFeed {
   // The picture handed out last was not shown: it is handed out again.
   void PutBack() { putBack_ = true; }
   const std::string& LastPath() const { return lastPath_; }
+  // The catalogue beside the show, filled once the walk is complete.
+  CatalogueOrder& Catalogue() { return order_; }
 
  private:
   // One pass of the head start's wait; true once it is over.
@@ -54,11 +60,13 @@ class PictureFeed {
   const char* Hand(int index, const std::string& path);
   const char* HandIndex(int index);
   const char* HandNext();
+  const char* HandComplete();
   const char* Wait();
   void Absorb(size_t from);
   void LocateKept(size_t from);
   void Finish();
   void FinishShuffled();
+  void FinishInOrder();
   bool KeptStillThere() const;
 
   TreeWalk walk_;
@@ -79,4 +87,6 @@ class PictureFeed {
   std::vector<bool> picked_;
   std::vector<uint32_t> pickOrder_;
   size_t unpicked_ = 0;
+  CatalogueOrder order_;
+  int resumed_ = -1;  // the entry a resumed place shows next, -1 when none
 };

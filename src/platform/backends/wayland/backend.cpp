@@ -115,7 +115,12 @@ void Present() {
   for (int y = 0; y < display.height; ++y) DisplayRowToXrgb(y, b->pixels + static_cast<size_t>(y) * display.width);
   SetSurfaceScale(client, *o, display.width, display.height);
   wl_surface_attach(o->surface, b->buffer, 0, 0);
-  if (client.compositorVersion >= 4) wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
+  // A present that changed one box (a clock's minute) damages only that box:
+  // the rest of the buffer holds what the one before showed.
+  RECT box;
+  if (client.compositorVersion >= 4 && PresentDamage(&box))
+    wl_surface_damage_buffer(o->surface, box.left, box.top, box.right - box.left, box.bottom - box.top);
+  else if (client.compositorVersion >= 4) wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
   else wl_surface_damage(o->surface, 0, 0, INT32_MAX, INT32_MAX);
   // One callback stands for every commit until it is answered.
   if (!o->frame) {
