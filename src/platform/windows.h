@@ -227,6 +227,9 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
                             const char* fileName);
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* text, const char* fileName);
 int GetProfileString(const char* section, const char* key, const char* defaultText, char* out, int size);
+// Writes to the file wait in memory from here on and go to the file at once,
+// one rewrite for all, with WritePrivateProfileString(NULL, NULL, NULL, file).
+void HoldProfileWrites(const char* fileName);
 
 typedef void* HKEY;
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)1)
