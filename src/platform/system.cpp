@@ -39,7 +39,7 @@ int32_t CurrentTimeSeconds() {
   return static_cast<int32_t>(std::time(nullptr));
 }
 
-void SetClockForTesting(int32_t (*clock)()) { gClock = clock; }
+void SetClockSource(int32_t (*clock)()) { gClock = clock; }
 
 int MillisecondsUntilSecond(int32_t second) {
   if (gClock) return 0;
@@ -58,8 +58,7 @@ int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void SetMonotonicClockForTesting(int64_t (*clock)()) { gMonotonicClock = clock; }
-bool MonotonicClockIsForTesting() { return gMonotonicClock != nullptr; }
+void SetMonotonicClockSource(int64_t (*clock)()) { gMonotonicClock = clock; }
 
 // The classic run-time library generator: state * 1103515245 + 12345, bits 16..30.
 void SeedRandom(unsigned seed) { gRandomState = seed; }
