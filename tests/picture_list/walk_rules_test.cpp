@@ -129,6 +129,87 @@ TEST_F(WalkRulesTest, GlobPatterns) {
   EXPECT_EQ(SplitPatterns(" *.gif ;;raw* ; [0-9]*;"), (Paths{"*.gif", "raw*", "[0-9]*"}));
 }
 
+// The matcher as it was first written: each star tries every rest of the
+// name in turn (exponential in the stars), kept here as the reference.
+char FoldCase(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool BacktrackingMatch(const char* p, const char* n) {
+  for (;; ++p, ++n) {
+    if (*p == '*') {
+      while (*p == '*') ++p;
+      if (!*p) return true;
+      for (; *n; ++n)
+        if (BacktrackingMatch(p, n)) return true;
+      return false;
+    }
+    if (!*n) return !*p;
+    if (*p == '[') {
+      const char* q = p + 1;
+      if (*q == '!' || *q == '^') ++q;
+      if (*q == ']') ++q;
+      while (*q && *q != ']') ++q;
+      if (*q) {
+        const char* r = p + 1;
+        const bool negated = *r == '!' || *r == '^';
+        if (negated) ++r;
+        bool hit = false;
+        for (; r < q; ++r) {
+          if (r[1] == '-' && r + 2 < q) {
+            hit = hit || (FoldCase(*n) >= FoldCase(r[0]) && FoldCase(*n) <= FoldCase(r[2]));
+            r += 2;
+          } else {
+            hit = hit || FoldCase(*r) == FoldCase(*n);
+          }
+        }
+        if (hit == negated) return false;
+        p = q;
+        continue;
+      }
+    }
+    if (!*p) return false;
+    if (*p != '?' && FoldCase(*p) != FoldCase(*n)) return false;
+  }
+}
+
+TEST_F(WalkRulesTest, GlobMatchesAsTheBacktrackingMatcherDid) {
+  const char* patterns[] = {"*",     "**",     "*a*",    "a*b*c", "*.JPG", "?*?",   "*?b",   "[ab]*[!c]",
+                            "[]a]*", "[!]]*",  "[a-c]?", "[c-a]", "[abc",  "*[",    "a**b",  "*x*x*x",
+                            "[^a]b", "*[0-9]", "",       "b*",    "*b",    "?[a-]", "[-a]*", "*a*a*a*b"};
+  const char* names[] = {"",    "a",     "b",      "ab",    "abc",      "ABC",    "aXbYc", "x.jpg", "]",
+                         "]a",  "cb",    "[",      "a[",    "[abc",     "xxx",    "axxb",  "-",     "a-",
+                         "b9",  "aaab",  "aaaa",   "abab",  "xaxbxaxc", "aab.jpg"};
+  for (const char* p : patterns)
+    for (const char* n : names) EXPECT_EQ(GlobMatches(p, n), BacktrackingMatch(p, n)) << p << " / " << n;
+  // Every pattern of up to four tokens over a small alphabet against every
+  // name of up to five letters.
+  const char* tokens[] = {"*", "?", "a", "B", "[ab]", "[!a]"};
+  std::vector<std::string> pats{""}, all{""}, words{""};
+  for (int length = 0; length < 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& p : pats)
+      for (const char* t : tokens) longer.push_back(p + t);
+    all.insert(all.end(), longer.begin(), longer.end());
+    pats = longer;
+  }
+  for (size_t i = 0; i < words.size() && words[i].size() < 5; ++i)
+    for (char c : {'a', 'b', 'c'}) words.push_back(words[i] + c);
+  int differ = 0;
+  for (const std::string& p : all)
+    for (const std::string& w : words) differ += GlobMatches(p.c_str(), w.c_str()) != BacktrackingMatch(p.c_str(), w.c_str());
+  EXPECT_EQ(differ, 0);
+}
+
+// With backtracking into every star this would not end in a lifetime.
+TEST_F(WalkRulesTest, ManyStarsAgainstALongNameEnd) {
+  const std::string name(200, 'a');
+  EXPECT_FALSE(GlobMatches("*a*a*a*a*a*a*a*a*b", name.c_str()));
+  EXPECT_TRUE(GlobMatches("*a*a*a*a*a*a*a*a*", name.c_str()));
+  EXPECT_TRUE(GlobMatches("*a*a*a*a*a*a*a*a*b", (name + "b").c_str()));
+  WalkRules rules;
+  rules.patterns = SplitPatterns("*a*a*a*a*a*a*a*a*b");
+  EXPECT_FALSE(WalkSkips(rules, name, false));
+}
+
 // Each default clutter folder and marked folder holds a picture; "keep" and
 // its pictures always stay.
 TEST_F(WalkRulesTest, LeftOutFoldersAndPatterns) {
