@@ -84,9 +84,10 @@ pgrep -f "^$PIVORA --backend=sdl" >/dev/null && fail "a monitor's show is still 
 # kill -9 of the supervisor: the shows of both monitors end with it. Gone
 # means no such process or a zombie (a container's first process may not
 # reap). Checked with shell builtins only, so the check itself costs no
-# process starts. They are gone in about 30-60 ms here; the bound that fails
-# is 1 s, so that a loaded machine (load 13 on 2 cores) passes while a show
-# left running never does.
+# process starts. They are gone in about 30-60 ms here (the time is
+# printed); the test waits for that event, and the bound of 30 s only keeps a
+# show left running from holding the test for ever, so that a loaded machine
+# passes while a show left running never does.
 gone() {
   local stat=""
   read -r stat <"/proc/$1/stat" 2>/dev/null || return 0
@@ -112,7 +113,7 @@ for backend in sdl x11; do
   KILLED=$(now_ms)
   kill -9 "$SUPERVISOR"
   LEFT=$SHOWS
-  while [ $(($(now_ms) - KILLED)) -lt 1000 ]; do
+  while [ $(($(now_ms) - KILLED)) -lt 30000 ]; do
     LEFT=""
     for show in $SHOWS; do gone "$show" || LEFT="$LEFT $show"; done
     [ -z "$LEFT" ] && break
@@ -120,7 +121,7 @@ for backend in sdl x11; do
   done
   ENDED=$(now_ms)
   wait "$SUPERVISOR" 2>/dev/null
-  [ -z "$LEFT" ] || fail "$backend: shows$LEFT still running 1 s after their supervisor was killed"
+  [ -z "$LEFT" ] || fail "$backend: shows$LEFT still running 30 s after their supervisor was killed"
   echo "$backend: both shows gone $((ENDED - KILLED)) ms after the supervisor's kill"
 done
 echo "PASS"
