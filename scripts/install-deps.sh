@@ -7,14 +7,16 @@
 # Debian package that ships it. The build packages of the test compositor
 # (../shared/compositors/build-sway.sh: sway 1.8.1 with the lock and idle
 # protocols) and swaylock and swaybg serve the lock and idle tests.
-# HarfBuzz shapes caption text in scripts that need it, and the IPA Gothic
-# font gives the caption tests Japanese letters that fontconfig falls back to.
+# HarfBuzz shapes caption text in scripts that need it; the IPA Gothic font
+# (Japanese) and DejaVu Sans (Arabic, U+FFFD) are what the caption tests'
+# fontconfig falls back to.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libjpeg62-turbo-dev libsdl2-dev libgtk-3-dev libx11-dev libxinerama-dev
   libfreetype-dev libfontconfig-dev fonts-liberation libharfbuzz-dev fonts-ipafont-gothic
+  fonts-dejavu-core
   libpng-dev libspng-dev libexif-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xserver-xephyr xdotool x11-utils imagemagick

@@ -6,6 +6,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,6 +152,62 @@ TEST(Utf8Text, EachCharacterDrawsItsOwnGlyph) {
     EXPECT_EQ(HIWORD(extent), kCell);
     EXPECT_EQ(LOWORD(extent), width);
   }
+}
+
+// Arabic joins its letters: the line is HarfBuzz's shaping of the text in
+// the font fontconfig gives for it, rendered by FreeType here, and it is not
+// the letters' lone forms side by side.
+TEST(Utf8Text, JoiningScriptIsShaped) {
+  const std::string bytes = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // salaam
+  const std::u32string characters = U"\u0633\u0644\u0627\u0645";
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  int index = 0;
+  FT_Face face = Open(library, FileFor("sans-serif", characters[0], &index), index);
+  ASSERT_NE(face, nullptr);
+  ASSERT_NE(FT_Get_Char_Index(face, characters[0]), 0u) << "no installed font has Arabic letters";
+  int base = 0;
+  FT_Face own = Open(library, FileFor("Liberation Sans", 'A', &base), base);
+  const int ascent = int((own->size->metrics.ascender + 32) >> 6);
+  hb_font_t* font = hb_ft_font_create_referenced(face);
+  hb_ft_font_set_load_flags(font, FT_LOAD_DEFAULT);
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, bytes.data(), int(bytes.size()), 0, int(bytes.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+  std::vector<int> want(size_t(kWidth) * kHeight, 0);
+  int64_t pen = 0;
+  for (unsigned i = 0; i < count; ++i) pen += pos[i].x_advance;
+  const int right = kLeft + int((pen + 32) >> 6);
+  for (int y = kTop; y < kTop + kCell; ++y)
+    for (int x = kLeft; x < right; ++x) want[size_t(y) * kWidth + x] = 255;
+  pen = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    ASSERT_EQ(FT_Load_Glyph(face, info[i].codepoint, FT_LOAD_RENDER), 0);
+    const int originX = kLeft + int((pen + pos[i].x_offset + 32) >> 6), dy = int((pos[i].y_offset + 32) >> 6);
+    const FT_Bitmap& b = face->glyph->bitmap;
+    for (unsigned row = 0; row < b.rows; ++row)
+      for (unsigned col = 0; col < b.width; ++col) {
+        const int x = originX + face->glyph->bitmap_left + int(col);
+        const int y = kTop + ascent - dy - face->glyph->bitmap_top + int(row);
+        const int coverage = b.buffer[row * b.pitch + col];
+        if (x >= kLeft && x < right && y >= kTop && y < kTop + kCell && coverage)
+          want[size_t(y) * kWidth + x] = (255 * (255 - coverage) + 127) / 255;
+      }
+    pen += pos[i].x_advance;
+  }
+  hb_buffer_destroy(buffer);
+  hb_font_destroy(font);
+  FT_Done_Face(own);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  EXPECT_EQ(Differences(Drawn(bytes, &TextOutUtf8), want), 0);
+  bool fellBack = false;
+  int width = 0;
+  EXPECT_GT(Differences(Expected(characters, &fellBack, &width), want), 20) << "the lone forms look the same";
 }
 
 }  // namespace

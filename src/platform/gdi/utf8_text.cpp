@@ -173,7 +173,8 @@ int Layout(FontObject* font, FT_Face own, const char* text, int count, std::vect
   for (size_t start = 0; start < line.size() && penX < (1 << 24);) {
     size_t end = start + 1;
     bool shaped = NeedsShaping(line[start]);
-    while (end < line.size() && faces[end] == faces[start]) shaped = shaped || NeedsShaping(line[end++]);
+    for (; end < line.size() && faces[end] == faces[start]; ++end)
+      if (NeedsShaping(line[end])) shaped = true;
     if (shaped) {
       Shape(faces[start], line.data() + start, end - start, &penX, glyphs);
     } else {
