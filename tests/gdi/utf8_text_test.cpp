@@ -129,8 +129,17 @@ TEST(Utf8Text, EachCharacterDrawsItsOwnGlyph) {
   } cases[] = {
       {"accents", "Caf\xC3\xA9 M\xC3\xBCller.jpg", U"Caf\u00E9 M\u00FCller.jpg", false},
       {"japanese", "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x81\x95\xE3\x82\x93 2026", U"\u5C71\u7530\u3055\u3093 2026", true},
-      {"japanese date", "2026\xE5\xB9\xB4" "12\xE6\x9C\x88" "16\xE6\x97\xA5", U"2026\u5E7412\u670816\u65E5", true},
-      {"ill-formed", "a\xFF" "b\xE3\x81" "c\xC0\xAF" "d", U"a\uFFFDb\uFFFDc\uFFFD\uFFFDd", true},
+      {"japanese date",
+       "2026\xE5\xB9\xB4"
+       "12\xE6\x9C\x88"
+       "16\xE6\x97\xA5",
+       U"2026\u5E7412\u670816\u65E5", true},
+      {"ill-formed",
+       "a\xFF"
+       "b\xE3\x81"
+       "c\xC0\xAF"
+       "d",
+       U"a\uFFFDb\uFFFDc\uFFFD\uFFFDd", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

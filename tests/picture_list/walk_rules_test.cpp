@@ -91,10 +91,12 @@ struct TreeCase {
 TEST_F(WalkRulesTest, CompleteListIsTheWalkOfTheRules) {
   std::vector<std::string> many;
   for (int f = 0; f < 40; ++f)
-    for (int p = 0; p < 5; ++p) many.push_back("y" + std::to_string(f % 4) + "/m" + std::to_string(f) + "/p" + std::to_string(p) + ".jpg");
+    for (int p = 0; p < 5; ++p)
+      many.push_back("y" + std::to_string(f % 4) + "/m" + std::to_string(f) + "/p" + std::to_string(p) + ".jpg");
   const TreeCase cases[] = {
       {"flat", {"b.jpg", "a.gif", "c.bmp", "d.png", "e.txt", "f.dib", "g.jpeg"}},
-      {"folders between files", {"a.jpg", "a/x.jpg", "a b/y.jpg", "a-c/z.jpg", "B/w.gif", "_x/v.bmp", "a.jpg2", "Z.JPG"}},
+      {"folders between files",
+       {"a.jpg", "a/x.jpg", "a b/y.jpg", "a-c/z.jpg", "B/w.gif", "_x/v.bmp", "a.jpg2", "Z.JPG"}},
       {"seven levels", {"1/2/3/4/5/five.jpg", "1/2/3/4/5/6/six.jpg", "1/2/3/4/5/6/7/seven.jpg", "1/one.jpg"}},
       {"hidden", {".h.jpg", ".d/in.jpg", "v.jpg", "s/.x.jpg", "s/y.jpg"}},
       {"many folders", many},
@@ -195,7 +197,8 @@ TEST_F(WalkRulesTest, GlobMatchesAsTheBacktrackingMatcherDid) {
     for (char c : {'a', 'b', 'c'}) words.push_back(words[i] + c);
   int differ = 0;
   for (const std::string& p : all)
-    for (const std::string& w : words) differ += GlobMatches(p.c_str(), w.c_str()) != BacktrackingMatch(p.c_str(), w.c_str());
+    for (const std::string& w : words)
+      differ += GlobMatches(p.c_str(), w.c_str()) != BacktrackingMatch(p.c_str(), w.c_str());
   EXPECT_EQ(differ, 0);
 }
 
@@ -233,14 +236,18 @@ TEST_F(WalkRulesTest, LeftOutFoldersAndPatterns) {
     Paths expected;
   } cases[] = {
       {"defaults", 1, "", kept},
-      {"defaults walked again", 0, "", [&] {
+      {"defaults walked again", 0, "",
+       [&] {
          Paths all = clutter;
          all.push_back(Prefix() + "System Volume Information\\e.jpg");
          all.insert(all.end(), kept.begin(), kept.end());
          all.push_back(Prefix() + "lost+found\\f.jpg");
          return all;
        }()},
-      {"files by pattern", 1, "*.GIF", {Prefix() + "keep\\2019.jpg", Prefix() + "keep\\Raw\\r.jpg", Prefix() + "keep\\k.jpg"}},
+      {"files by pattern",
+       1,
+       "*.GIF",
+       {Prefix() + "keep\\2019.jpg", Prefix() + "keep\\Raw\\r.jpg", Prefix() + "keep\\k.jpg"}},
       {"folder by pattern", 1, " raw ; [0-9]*", {Prefix() + "keep\\k.gif", Prefix() + "keep\\k.jpg"}},
       {"everything", 1, "*", {}},
   };

@@ -155,7 +155,8 @@ TEST_F(Dos, FoldersOfVirtualFileSystemsAreSystemWhereverTheyAreReached) {
   ASSERT_EQ(symlink((root + "/d/plain").c_str(), (root + "/d/other").c_str()), 0);
   EXPECT_EQ(Names("D:\\*.*", A_SUBDIR), (std::vector<std::string>{"PICS", "other", "plain"}));
   const std::vector<std::string> top = Names("C:\\*.*", A_SUBDIR);
-  for (const char* skipped : {"proc", "sys", "dev"}) EXPECT_EQ(std::count(top.begin(), top.end(), skipped), 0) << skipped;
+  for (const char* skipped : {"proc", "sys", "dev"})
+    EXPECT_EQ(std::count(top.begin(), top.end(), skipped), 0) << skipped;
   EXPECT_GT(top.size(), 0u);
   const std::vector<std::string> inProc = Names("C:\\proc\\*.*", A_SUBDIR);
   const std::vector<std::string> files = Names("C:\\proc\\*.*", A_NORMAL);

@@ -106,7 +106,8 @@ TEST_P(EndingSignal, EndsCleanly) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(work_ / "stderr.txt");
   EXPECT_NE(ReadAll(work_ / "home" / "Pivora.INI").find("ZoomFactor="), std::string::npos)
       << "the settings were not saved on exit";
-  EXPECT_TRUE(EveryLineEndsInCrLf(ReadAll(work_ / "home" / "Pivora.INI"))) << "the CRLF settings file changed its line ends";
+  EXPECT_TRUE(EveryLineEndsInCrLf(ReadAll(work_ / "home" / "Pivora.INI")))
+      << "the CRLF settings file changed its line ends";
   EXPECT_FALSE(HasTemporary(work_ / "pictures"));
 }
 

@@ -38,8 +38,8 @@ TEST(FullDisk, UnwrittenPlaceFileIsReportedOnce) {
   for (const char* sample : {"wheel_8bit.bmp", "dusk_comment.jpg"})
     fs::copy_file(fs::path(PIVORA_SOURCE_DIR) / "samples" / sample, work / "pictures" / sample);
   std::ofstream(work / "stage" / "REG.DAT") << "PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n";
-  std::ofstream(work / "stage" / "Pivora.INI") << "[Pivora]\nRootDirectory=" << (work / "pictures").string()
-                                               << "\nDelayTime=0\nSaveOnExit=1\n";
+  std::ofstream(work / "stage" / "Pivora.INI")
+      << "[Pivora]\nRootDirectory=" << (work / "pictures").string() << "\nDelayTime=0\nSaveOnExit=1\n";
   const std::string program = std::string(PIVORA_BINARY_DIR) + "/src/pivora";
   const std::string script =
       "/bin/mount -t tmpfs -o size=64k tmpfs \"$PIVORA_HOME\" && /bin/cp \"$0\"/* \"$PIVORA_HOME\"/ && "

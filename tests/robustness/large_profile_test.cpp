@@ -44,9 +44,9 @@ class LargeProfile : public ::testing::Test {
 
   bool Start(ChildProcess* child, const char* quitAfter) {
     const std::string program = std::string(PIVORA_BINARY_DIR) + "/src/pivora";
-    return child->Start({program, "--backend=headless", "--size=64x48", "--frames=" + (work_ / "frames").string(),
-                         quitAfter, "/s"},
-                        (work_ / "run").string(), (work_ / "home").string(), (work_ / "stderr.txt").string());
+    return child->Start(
+        {program, "--backend=headless", "--size=64x48", "--frames=" + (work_ / "frames").string(), quitAfter, "/s"},
+        (work_ / "run").string(), (work_ / "home").string(), (work_ / "stderr.txt").string());
   }
 
   fs::path work_;
@@ -67,8 +67,8 @@ TEST_F(LargeProfile, SignalDuringTheReadEndsTheProgram) {
   ChildProcess child;
   ASSERT_TRUE(Start(&child, "--quit-after=1000"));
   // The handlers are installed just before the settings are read.
-  ASSERT_TRUE(WaitFor(30, [](const void* p) { return static_cast<const ChildProcess*>(p)->Catches(SIGTERM); },
-                      &child));
+  ASSERT_TRUE(WaitFor(
+      30, [](const void* p) { return static_cast<const ChildProcess*>(p)->Catches(SIGTERM); }, &child));
   kill(child.pid, SIGTERM);
   const int status = child.Wait(10);
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "; stderr: " << ReadAll(work_ / "stderr.txt");

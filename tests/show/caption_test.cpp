@@ -154,7 +154,8 @@ TEST(CaptionDraw, StandsRightOfAnOverlayItWouldMeet) {
 std::vector<bool> WhiteCore() {
   const std::vector<uint8_t> rgb = DisplayToRgb();
   std::vector<bool> white(rgb.size() / 3);
-  for (size_t i = 0; i < white.size(); ++i) white[i] = rgb[3 * i] == 255 && rgb[3 * i + 1] == 255 && rgb[3 * i + 2] == 255;
+  for (size_t i = 0; i < white.size(); ++i)
+    white[i] = rgb[3 * i] == 255 && rgb[3 * i + 1] == 255 && rgb[3 * i + 2] == 255;
   return white;
 }
 

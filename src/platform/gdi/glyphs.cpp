@@ -82,8 +82,6 @@ void DrawGlyph(Surface& s, const RECT& box, FT_Face face, int penX, int baseline
   }
 }
 
-
-
 // Grey edges mapped to the few colours of a palette or low-depth display
 // lose thin strokes, so those get glyphs hinted and rendered for one bit.
 BOOL DrawLine(HDC dc, int x, int y, int width, const std::vector<PlacedGlyph>& glyphs) {
@@ -91,8 +89,9 @@ BOOL DrawLine(HDC dc, int x, int y, int width, const std::vector<PlacedGlyph>& g
   if (!s.bits) return FALSE;
   if (glyphs.empty()) return TRUE;
   const LineMetrics m = MetricsOf(dc->font, FaceOf(dc->font));
-  const RECT box{x, y, int(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
-                 int(std::min<int64_t>(int64_t(y) + m.height, INT32_MAX))};  // the opaque background; glyphs stay inside it
+  const RECT box{
+      x, y, int(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
+      int(std::min<int64_t>(int64_t(y) + m.height, INT32_MAX))};  // the opaque background; glyphs stay inside it
   if (!dc->transparentText) FillSurface(s, box, dc->backColour);
   // Transparent text has no box to stay in: a low stroke (an underscore) may
   // reach past the line's cell.

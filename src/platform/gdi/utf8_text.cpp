@@ -155,8 +155,8 @@ void Shape(FT_Face face, const char32_t* run, size_t length, int* penX, std::vec
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
   int64_t pen = int64_t(*penX) << 6;
   for (unsigned i = 0; i < count; ++i) {
-    out->push_back(PlacedGlyph{face, info[i].codepoint, int((pen + pos[i].x_offset + 32) >> 6),
-                               int((pos[i].y_offset + 32) >> 6)});
+    out->push_back(
+        PlacedGlyph{face, info[i].codepoint, int((pen + pos[i].x_offset + 32) >> 6), int((pos[i].y_offset + 32) >> 6)});
     pen += pos[i].x_advance;
   }
   *penX = int((pen + 32) >> 6);
