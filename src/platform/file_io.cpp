@@ -267,6 +267,14 @@ bool LinkToSpecialFile(const std::string& hostPath) {
 
 }  // namespace
 
+namespace {
+bool (*endRequestedCheck)() = nullptr;
+}  // namespace
+
+void SetEndRequestedCheck(bool (*check)()) { endRequestedCheck = check; }
+
+bool EndRequested() { return endRequestedCheck && endRequestedCheck(); }
+
 bool WriteFileAtomically(const std::string& hostPath, const std::string& text, unsigned mode, FileStamp* stamp) {
   const std::string target = FollowLinks(hostPath);
   // Keep the mode of an existing file; a new one gets the mode asked for.

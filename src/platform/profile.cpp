@@ -4,6 +4,7 @@
 // once per change; a write that changes a line rewrites the file atomically,
 // at once or, while writes are held, once at the flush.
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <cstring>
 #include <map>
@@ -33,7 +34,8 @@ struct CachedProfile {
   FileStamp stamp;
   bool recent = false;
   bool held = false;
-  bool dirty = false;  // lines changed since the file was read or written
+  bool dirty = false;      // lines changed since the file was read or written
+  bool abandoned = false;  // the program was being ended while it was parsed
   ProfileText profile;
 };
 
@@ -53,6 +55,10 @@ CachedProfile* Load(const std::string& host, ReadResult* result) {
   auto& cache = Cache();
   auto found = cache.find(host);
   *result = ReadResult::Read;
+  if (found != cache.end() && found->second.abandoned) {
+    *result = ReadResult::Refused;  // defaults for the little that is left, and no write over it
+    return nullptr;
+  }
   if (found != cache.end() && found->second.held) return &found->second;
   FileStamp stamp;
   if (found != cache.end() && !found->second.recent && StampOf(host, &stamp) && stamp == found->second.stamp)
@@ -70,7 +76,14 @@ CachedProfile* Load(const std::string& host, ReadResult* result) {
   }
   ++parses;
   CachedProfile& entry = cache[host];
-  entry = CachedProfile{stamp, Recent(stamp), false, false, ProfileText(std::move(text))};
+  entry = CachedProfile{stamp, Recent(stamp), false, false, false, ProfileText(std::move(text), &EndRequested)};
+  if (!entry.profile.Complete()) {
+    std::fprintf(stderr, "pivora: %s: not read to the end, the program is ending; left as it is\n", host.c_str());
+    entry = CachedProfile{};
+    entry.abandoned = true;
+    *result = ReadResult::Refused;
+    return nullptr;
+  }
   return &entry;
 }
 
@@ -136,7 +149,7 @@ void HoldProfileWrites(const char* fileName) {
   if (CachedProfile* entry = Load(host, &read)) {
     entry->held = true;
   } else if (read == ReadResult::Missing) {
-    Cache()[host] = CachedProfile{FileStamp{}, true, true, false, ProfileText()};
+    Cache()[host] = CachedProfile{FileStamp{}, true, true, false, false, ProfileText()};
   }
 }
 

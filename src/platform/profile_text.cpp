@@ -89,12 +89,17 @@ void ProfileText::Index::Grow() {
 
 // ---- Parsing ---------------------------------------------------------------------
 
-ProfileText::ProfileText(std::string text) : text_(std::move(text)), fileSize_(static_cast<uint32_t>(text_.size())) {
+ProfileText::ProfileText(std::string text, bool (*stop)())
+    : text_(std::move(text)), fileSize_(static_cast<uint32_t>(text_.size())) {
   sections_.emplace_back();
   bool endingSeen = false;
   const char* data = text_.data();
   size_t start = 0;
-  while (start < text_.size()) {
+  for (uint32_t lineCount = 0; start < text_.size(); ++lineCount) {
+    if ((lineCount & 0xFFFF) == 0xFFFF && stop && stop()) {
+      complete_ = false;
+      return;
+    }
     const void* nl = std::memchr(data + start, '\n', text_.size() - start);
     const size_t end = nl ? static_cast<const char*>(nl) - data : text_.size();
     Line line;

@@ -13,7 +13,10 @@
 class ProfileText {
  public:
   ProfileText() : ProfileText(std::string()) {}
-  explicit ProfileText(std::string text);
+  // Parsing asks stop, when given, every 65,536 lines; a true answer leaves
+  // the text incomplete.
+  explicit ProfileText(std::string text, bool (*stop)() = nullptr);
+  bool Complete() const { return complete_; }
 
   // A section's first line in the file, or -1.
   int FindSection(std::string_view name) const;
@@ -82,6 +85,7 @@ class ProfileText {
   Line Store(const std::string& content);
   int AddSection(std::string_view name);
 
+  bool complete_ = true;
   std::string text_;   // what the lines refer to: the file, then edited lines
   uint32_t fileSize_;  // the part of text_ that is the file
   Ending newEnding_ = kLf;

@@ -125,6 +125,24 @@ TEST_F(Profile, HeldWritesReachTheFileOnceAtTheFlush) {
   EXPECT_EQ(again, after);
 }
 
+// Ended while a long file is parsed: defaults for the rest of the run, and
+// no write over the file, which was never read whole.
+TEST_F(Profile, ReadAbandonedWhenTheProgramIsEndingIsNeverWrittenOver) {
+  std::string text = "[S]\nK=file\n";
+  for (int i = 0; i < 70000; ++i) text += "a=1\n";
+  Make("LONG.INI", text);
+  SetEndRequestedCheck([] { return true; });
+  EXPECT_EQ(Get("S", "K", "LONG.INI"), "dflt");
+  EXPECT_FALSE(WritePrivateProfileString("S", "K", "new", "LONG.INI"));
+  SetEndRequestedCheck(nullptr);
+  EXPECT_EQ(Get("S", "K", "LONG.INI"), "dflt") << "read again in the same run";
+  EXPECT_EQ(Read("LONG.INI"), text);
+  Make("SHORT.INI", "[S]\nK=short\n");  // under 65,536 lines: read before any question
+  SetEndRequestedCheck([] { return true; });
+  EXPECT_EQ(Get("S", "K", "SHORT.INI"), "short");
+  SetEndRequestedCheck(nullptr);
+}
+
 // The indexed text against a plain list of lines searched from the top, after
 // each of many random edits on a file with repeated keys and sections.
 class PlainProfile {
