@@ -14,12 +14,16 @@
 # (libavif-bin) makes the AVIF benchmark and test files.
 # SQLite holds the picture catalogue; exiftool dates and rates the
 # catalogue's test photos.
+# HarfBuzz shapes caption text in scripts that need it; the IPA Gothic font
+# (Japanese) and DejaVu Sans (Arabic, U+FFFD) are what the caption tests'
+# fontconfig falls back to.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libjpeg62-turbo-dev libsdl2-dev libgtk-3-dev libx11-dev libxinerama-dev
-  libfreetype-dev libfontconfig-dev fonts-liberation
+  libfreetype-dev libfontconfig-dev fonts-liberation libharfbuzz-dev fonts-ipafont-gothic
+  fonts-dejavu-core
   libpng-dev libspng-dev libexif-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xserver-xephyr xdotool x11-utils imagemagick

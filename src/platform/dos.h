@@ -119,6 +119,13 @@ bool StampOf(const std::string& hostPath, FileStamp* stamp);
 constexpr long long kMaxSettingsFileBytes = 16ll << 20;
 
 enum class ReadResult { Read, Missing, Refused };
+
+// Whether the program is being ended (a signal taken, not yet acted on):
+// long work before the first window, such as parsing a settings file of
+// millions of lines, asks between its parts and gives up. The host's signal
+// handling sets the check; without one the answer is no.
+void SetEndRequestedCheck(bool (*check)());
+bool EndRequested();
 // The whole file as text. Refused (with a line on stderr, once per path): not
 // a regular file, larger than kMaxSettingsFileBytes, or unreadable; the
 // caller then keeps its defaults and must not write the file over.

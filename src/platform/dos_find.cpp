@@ -1,8 +1,13 @@
 // The DOS directory search: the whole directory is read, filtered by
 // pattern and attribute, and sorted by name before the first entry is handed
-// out. Mount points of virtual file systems count as system entries.
+// out. Folders of virtual file systems count as system entries: their mount
+// points, and any folder whose file system is of such a kind, so that a link
+// into /proc (or a walk of /proc itself, where every process's cwd and root
+// lead back into the whole tree) goes no further.
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cctype>
@@ -59,6 +64,25 @@ const std::set<std::string>& VirtualMountPoints() {
   return points;
 }
 
+bool IsVirtualKind(const struct statfs& fs) {
+  static const unsigned long kKinds[] = {PROC_SUPER_MAGIC,  SYSFS_MAGIC,     DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC,
+                                         CGROUP2_SUPER_MAGIC, SECURITYFS_MAGIC, DEBUGFS_MAGIC,     TRACEFS_MAGIC,
+                                         PSTOREFS_MAGIC,    BPF_FS_MAGIC,    BINFMTFS_MAGIC,     EFIVARFS_MAGIC,
+                                         NSFS_MAGIC,        SELINUX_MAGIC,   0x62656570 /* configfs */,
+                                         0x65735543 /* fusectl */, 0x19800202 /* mqueue */};
+  for (unsigned long kind : kKinds)
+    if (static_cast<unsigned long>(fs.f_type) == kind) return true;
+  return false;
+}
+
+// A folder reached through a link, by the kind of file system it is on; one
+// that is gone by now counts too. tmpfs is not among the kinds (/tmp is one),
+// so /dev is named: in a container it is often a plain tmpfs.
+bool OnVirtualFileSystem(const std::string& host) {
+  struct statfs fs;
+  return host == "/dev" || statfs(host.c_str(), &fs) != 0 || IsVirtualKind(fs);
+}
+
 char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 // '*' any run, '?' one character, letters without regard to case; "*.*"
@@ -79,17 +103,20 @@ bool Matches(const char* pattern, const char* name) {
 
 // The entry type comes from readdir where the file system gives it, so a walk
 // of a large tree costs no stat per file; links and unknown types are stat'ed.
-unsigned Attributes(int dirFd, const dirent* e, const std::string& host) {
+// A folder in a virtual file system's folder is of that system too.
+unsigned Attributes(int dirFd, const dirent* e, const std::string& host, bool inVirtual) {
   unsigned attrib = 0;
   unsigned char type = e->d_type;
-  if (type == DT_UNKNOWN || type == DT_LNK) {
+  const bool link = type == DT_LNK;
+  if (type == DT_UNKNOWN || link) {
     struct stat st;
     if (fstatat(dirFd, e->d_name, &st, 0) != 0) return A_SYSTEM;  // dangling link and the like
     type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
   }
   if (type == DT_DIR) {
     attrib |= A_SUBDIR;
-    if (VirtualMountPoints().count(host)) attrib |= A_SYSTEM;
+    const bool virtualFolder = link ? OnVirtualFileSystem(host) : inVirtual || host == "/dev";
+    if (virtualFolder || VirtualMountPoints().count(host)) attrib |= A_SYSTEM;
   } else if (type != DT_REG) {
     attrib |= A_SYSTEM;
   }
@@ -110,13 +137,15 @@ BOOL FindFirst(const char* pattern, unsigned attrib, DirectorySearch* search, Fi
   if (!dir) return FALSE;
   if (host.back() != '/') host += '/';
   const unsigned hiddenBits = A_HIDDEN | A_SYSTEM | A_SUBDIR;
+  struct statfs fs;
+  const bool inVirtual = fstatfs(dirfd(dir), &fs) == 0 && IsVirtualKind(fs);
   while (dirent* e = readdir(dir)) {
     const char* name = e->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     if (name[0] == '.' && !(attrib & A_HIDDEN)) continue;
     if (!Matches(namePattern.c_str(), name)) continue;
     FindEntry found{name, 0};
-    found.attrib = Attributes(dirfd(dir), e, host + name);
+    found.attrib = Attributes(dirfd(dir), e, host + name, inVirtual);
     // An entry with a special bit shows only when the search asks for every one it has.
     if ((found.attrib & hiddenBits & ~attrib) != 0) continue;
     search->entries.push_back(std::move(found));

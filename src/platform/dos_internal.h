@@ -18,4 +18,4 @@ std::string HostPathOf(const ResolvedPath& p);
 std::string DosPathOf(const ResolvedPath& p);
 
 // Times a profile file has been parsed since the program started.
-int ProfileParsesForTesting();
+int ProfileParseCount();

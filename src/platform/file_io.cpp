@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "platform/dos.h"
@@ -237,15 +238,24 @@ bool CommitReplacement(ReplacementFile* replacement, FileStamp* stamp) {
 }
 
 // The text under the name, through a temporary beside it renamed over it.
+// A file that cannot be written (a full disk, a quota) says so once: the
+// settings or the show's place would otherwise be lost without a word.
 bool ReplaceWithText(const std::string& target, const std::string& text, unsigned mode, FileStamp* stamp) {
   ReplacementFile replacement;
-  if (!OpenReplacement(&replacement, target, mode)) return false;
+  bool written = OpenReplacement(&replacement, target, mode);
+  int error = errno;
   // The mode asked for, whatever the umask.
-  if (fchmod(fileno(replacement.file), mode) != 0 || !WriteAll(fileno(replacement.file), text)) {
+  if (written && (fchmod(fileno(replacement.file), mode) != 0 || !WriteAll(fileno(replacement.file), text))) {
+    error = errno;
     ReplacementDiscard(&replacement);
-    return false;
+    written = false;
+  } else if (written) {
+    errno = 0;
+    written = CommitReplacement(&replacement, stamp);
+    error = errno;
   }
-  return CommitReplacement(&replacement, stamp);
+  if (!written) WarnOnce(target, (std::string("not written: ") + (error ? std::strerror(error) : "failed")).c_str());
+  return written;
 }
 
 // A link whose target exists and is no regular file (a device, a FIFO): left
@@ -256,6 +266,14 @@ bool LinkToSpecialFile(const std::string& hostPath) {
 }
 
 }  // namespace
+
+namespace {
+bool (*endRequestedCheck)() = nullptr;
+}  // namespace
+
+void SetEndRequestedCheck(bool (*check)()) { endRequestedCheck = check; }
+
+bool EndRequested() { return endRequestedCheck && endRequestedCheck(); }
 
 bool WriteFileAtomically(const std::string& hostPath, const std::string& text, unsigned mode, FileStamp* stamp) {
   const std::string target = FollowLinks(hostPath);

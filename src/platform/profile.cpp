@@ -1,77 +1,22 @@
 // Profile (INI) files with Windows semantics: sections and keys matched
 // without regard to case, new keys appended to their section, new sections
-// at the end, comments and unknown lines kept. Every write rewrites the file
-// atomically. A file is parsed once per change, not once per key.
-#include <strings.h>
-
+// at the end, comments, unknown lines and line ends kept. A file is parsed
+// once per change; a write that changes a line rewrites the file atomically,
+// at once or, while writes are held, once at the flush.
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <cstring>
 #include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/profile_text.h"
 #include "platform/windows.h"
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  const size_t first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return std::string();
-  const size_t last = s.find_last_not_of(" \t\r");
-  return s.substr(first, last - first + 1);
-}
-
-// The section a line opens ("[Name]"), or false.
-bool SectionName(const std::string& line, std::string* name) {
-  // Most lines are keys: no copy for them.
-  const size_t first = line.find_first_not_of(" \t\r");
-  if (first == std::string::npos || line[first] != '[') return false;
-  const std::string t = Trim(line);
-  if (t.size() < 2 || t[0] != '[') return false;
-  const size_t close = t.find(']');
-  if (close == std::string::npos) return false;
-  *name = Trim(t.substr(1, close - 1));
-  return true;
-}
-
-// A "key=value" line; comments (';') and lines without '=' are not keys.
-bool KeyLine(const std::string& line, std::string* key, std::string* value) {
-  const std::string t = Trim(line);
-  if (t.empty() || t[0] == ';' || t[0] == '[') return false;
-  const size_t eq = t.find('=');
-  if (eq == std::string::npos) return false;
-  *key = Trim(t.substr(0, eq));
-  *value = Trim(t.substr(eq + 1));
-  return true;
-}
-
-struct ProfileText {
-  std::vector<std::string> lines;
-
-  // Index of the section line, or -1; end receives one past its last line.
-  int FindSection(const char* section, size_t* end) const {
-    std::string name;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (!SectionName(lines[i], &name) || strcasecmp(name.c_str(), section) != 0) continue;
-      size_t j = i + 1;
-      while (j < lines.size() && !SectionName(lines[j], &name)) ++j;
-      *end = j;
-      return static_cast<int>(i);
-    }
-    return -1;
-  }
-
-  int FindKey(size_t from, size_t end, const char* key, std::string* value) const {
-    std::string k;
-    for (size_t i = from; i < end; ++i) {
-      if (KeyLine(lines[i], &k, value) && strcasecmp(k.c_str(), key) == 0) return static_cast<int>(i);
-    }
-    return -1;
-  }
-};
 
 // A bare file name lives in the Windows directory; anything else is a DOS path.
 std::string ProfileHostPath(const char* fileName) {
@@ -80,29 +25,17 @@ std::string ProfileHostPath(const char* fileName) {
   return HostPath(fileName);
 }
 
-ProfileText Parse(const std::string& text) {
-  ProfileText profile;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    profile.lines.push_back(line);
-    start = nl + 1;
-  }
-  return profile;
-}
-
 // The last version of each file parsed. A stamp younger than the file
 // system's timestamp granularity could hide a change made in the same tick,
 // so such an entry is trusted only after the file has been read again and
-// found byte for byte the same.
+// found byte for byte the same. While writes are held the entry is the
+// truth until the flush.
 struct CachedProfile {
   FileStamp stamp;
   bool recent = false;
-  bool canonical = false;  // the text is what its lines write back, byte for byte
-  std::string text;
+  bool held = false;
+  bool dirty = false;      // lines changed since the file was read or written
+  bool abandoned = false;  // the program was being ended while it was parsed
   ProfileText profile;
 };
 
@@ -115,83 +48,65 @@ int parses = 0;
 
 bool Recent(const FileStamp& stamp) { return stamp.modifiedSeconds + 2 > static_cast<long long>(std::time(nullptr)); }
 
-// Lines are written back joined by "\n" with one at the end; "\r\n" is read as "\n".
-bool Canonical(const std::string& text) {
-  return text.empty() || (text.back() == '\n' && text.find("\r\n") == std::string::npos);
-}
-
-void Remember(const std::string& host, const FileStamp& stamp, std::string text, ProfileText profile) {
-  const bool canonical = Canonical(text);
-  Cache()[host] = CachedProfile{stamp, Recent(stamp), canonical, std::move(text), std::move(profile)};
-}
-
-// The file's lines, parsed once per change. Missing reads as empty; Refused
-// (not a regular file, too large, unreadable) too, and must not be written over.
-// canonical, when asked: the file holds exactly what its lines write back.
-ReadResult Load(const std::string& host, const ProfileText** profile, bool* canonical = nullptr) {
-  static const ProfileText empty;
-  *profile = &empty;
-  if (canonical) *canonical = false;
+// The file's entry, parsed once per change; null when the file is missing
+// (read as empty) or Refused (not a regular file, too large, unreadable: it
+// must not be written over).
+CachedProfile* Load(const std::string& host, ReadResult* result) {
   auto& cache = Cache();
   auto found = cache.find(host);
+  *result = ReadResult::Read;
+  if (found != cache.end() && found->second.abandoned) {
+    *result = ReadResult::Refused;  // defaults for the little that is left, and no write over it
+    return nullptr;
+  }
+  if (found != cache.end() && found->second.held) return &found->second;
   FileStamp stamp;
-  if (found != cache.end() && !found->second.recent && StampOf(host, &stamp) && stamp == found->second.stamp) {
-    *profile = &found->second.profile;
-    if (canonical) *canonical = found->second.canonical;
-    return ReadResult::Read;
-  }
+  if (found != cache.end() && !found->second.recent && StampOf(host, &stamp) && stamp == found->second.stamp)
+    return &found->second;
   std::string text;
-  const ReadResult result = ReadWholeFile(host, &text, &stamp);
-  if (result != ReadResult::Read) {
+  *result = ReadWholeFile(host, &text, &stamp);
+  if (*result != ReadResult::Read) {
     if (found != cache.end()) cache.erase(found);
-    return result;
+    return nullptr;
   }
-  if (found != cache.end() && found->second.text == text) {
+  if (found != cache.end() && found->second.profile.Text() == text) {
     found->second.stamp = stamp;
     found->second.recent = Recent(stamp);
-  } else {
-    ++parses;
-    ProfileText parsed = Parse(text);
-    Remember(host, stamp, std::move(text), std::move(parsed));
+    return &found->second;
   }
-  *profile = &cache[host].profile;
-  if (canonical) *canonical = cache[host].canonical;
-  return ReadResult::Read;
+  ++parses;
+  CachedProfile& entry = cache[host];
+  entry = CachedProfile{stamp, Recent(stamp), false, false, false, ProfileText(std::move(text), &EndRequested)};
+  if (!entry.profile.Complete()) {
+    std::fprintf(stderr, "pivora: %s: not read to the end, the program is ending; left as it is\n", host.c_str());
+    entry = CachedProfile{};
+    entry.abandoned = true;
+    *result = ReadResult::Refused;
+    return nullptr;
+  }
+  return &entry;
 }
 
-bool Save(const std::string& host, ProfileText profile) {
-  std::string text;
-  for (const std::string& line : profile.lines) text += line + "\n";
+bool Save(const std::string& host, CachedProfile* entry) {
+  entry->dirty = false;
   FileStamp stamp;
-  if (!WriteFileAtomically(host, text, 0644, &stamp)) {
+  if (!WriteFileAtomically(host, entry->profile.Commit(), 0644, &stamp)) {
     Cache().erase(host);
     return false;
   }
-  Remember(host, stamp, std::move(text), std::move(profile));
+  entry->stamp = stamp;
+  entry->recent = Recent(stamp);
   return true;
 }
 
 // A value is one line: a line break would smuggle in keys of its own.
-std::string OneLine(const char* text) {
-  const std::string s = text;
+std::string_view OneLine(const char* text) {
+  const std::string_view s = text;
   return s.substr(0, s.find_first_of("\r\n"));
 }
 
-// Whether the write would leave every line as it is: nothing to remove, or
-// the key's line already reads as it would be written.
-bool Unchanged(const ProfileText& profile, const char* section, const char* key, const char* text) {
-  size_t end = 0;
-  const int at = profile.FindSection(section, &end);
-  if (!key) return at < 0;
-  std::string existing, value;
-  const int line = at >= 0 ? profile.FindKey(at + 1, end, key, &value) : -1;
-  if (!text) return line < 0;
-  return line >= 0 && KeyLine(profile.lines[line], &existing, &value) &&
-         profile.lines[line] == existing + "=" + OneLine(text);
-}
-
 // Copies at most size-1 characters and the zero; returns the count copied.
-int CopyOut(const std::string& text, char* out, int size) {
+int CopyOut(std::string_view text, char* out, int size) {
   if (!out || size <= 0) return 0;
   const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
   std::memcpy(out, text.data(), n);
@@ -200,12 +115,9 @@ int CopyOut(const std::string& text, char* out, int size) {
 }
 
 // Key NULL lists the section's keys, each followed by a zero, then a zero.
-int ListKeys(const ProfileText& profile, int from, size_t end, char* out, int size) {
+int ListKeys(const ProfileText& profile, int section, char* out, int size) {
   std::string list;
-  std::string key, value;
-  for (size_t i = from; i < end; ++i) {
-    if (KeyLine(profile.lines[i], &key, &value)) list += key + '\0';
-  }
+  for (std::string_view key : profile.Keys(section)) list.append(key).push_back('\0');
   if (!out || size < 2) return 0;
   const size_t n = std::min(list.size(), static_cast<size_t>(size - 2));
   std::memcpy(out, list.data(), n);
@@ -218,15 +130,12 @@ int ListKeys(const ProfileText& profile, int from, size_t end, char* out, int si
 
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultText, char* out, int size,
                             const char* fileName) {
-  const std::string host = ProfileHostPath(fileName);
-  const ProfileText* loaded = nullptr;
-  Load(host, &loaded);
-  const ProfileText& profile = *loaded;
-  size_t end = 0;
-  const int at = section ? profile.FindSection(section, &end) : -1;
-  if (at >= 0 && !key) return ListKeys(profile, at + 1, end, out, size);
+  ReadResult read;
+  const CachedProfile* entry = Load(ProfileHostPath(fileName), &read);
+  const int at = entry && section ? entry->profile.FindSection(section) : -1;
+  if (at >= 0 && !key) return ListKeys(entry->profile, at, out, size);
   std::string value;
-  if (at >= 0 && profile.FindKey(at + 1, end, key, &value) >= 0) return CopyOut(value, out, size);
+  if (at >= 0 && entry->profile.FindValue(at, key, &value)) return CopyOut(value, out, size);
   return CopyOut(defaultText ? defaultText : "", out, size);
 }
 
@@ -234,46 +143,44 @@ int GetProfileString(const char* section, const char* key, const char* defaultTe
   return GetPrivateProfileString(section, key, defaultText, out, size, "WIN.INI");
 }
 
-// key NULL removes the section, text NULL removes the key.
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* text, const char* fileName) {
+void HoldProfileWrites(const char* fileName) {
+  ReadResult read;
   const std::string host = ProfileHostPath(fileName);
-  if (host.empty() || !section) return FALSE;
-  const ProfileText* loaded = nullptr;
-  bool canonical = false;
-  const ReadResult read = Load(host, &loaded, &canonical);
-  if (read == ReadResult::Refused) return FALSE;
-  // A rewrite that would give the same bytes is skipped: saving unchanged
-  // settings costs no rewrite of a large file.
-  if (read == ReadResult::Read && canonical && Unchanged(*loaded, section, key, text)) return TRUE;
-  ProfileText profile = *loaded;
-  auto& lines = profile.lines;
-  size_t end = 0;
-  const int at = profile.FindSection(section, &end);
-  if (!key) {
-    if (at >= 0) lines.erase(lines.begin() + at, lines.begin() + end);
-    return Save(host, std::move(profile)) ? TRUE : FALSE;
+  if (CachedProfile* entry = Load(host, &read)) {
+    entry->held = true;
+  } else if (read == ReadResult::Missing) {
+    Cache()[host] = CachedProfile{FileStamp{}, true, true, false, false, ProfileText()};
   }
-  std::string value;
-  const int line = at >= 0 ? profile.FindKey(at + 1, end, key, &value) : -1;
-  if (!text) {
-    if (line >= 0) lines.erase(lines.begin() + line);
-  } else if (line >= 0) {
-    std::string existing;  // the key keeps the spelling the file gave it
-    KeyLine(lines[line], &existing, &value);
-    lines[line] = existing + "=" + OneLine(text);
-  } else if (at >= 0) {
-    size_t last = end;  // after the section's last non-blank line
-    while (last > static_cast<size_t>(at) + 1 && Trim(lines[last - 1]).empty()) --last;
-    lines.insert(lines.begin() + last, std::string(key) + "=" + OneLine(text));
-  } else {
-    if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
-    // Built by appending: g++ 12 at -O3 warns falsely on "[" + std::string(...).
-    std::string header = "[";
-    header.append(section).append("]");
-    lines.push_back(header);
-    lines.push_back(std::string(key) + "=" + OneLine(text));
-  }
-  return Save(host, std::move(profile)) ? TRUE : FALSE;
 }
 
-int ProfileParsesForTesting() { return parses; }
+// key NULL removes the section, text NULL removes the key; all three NULL
+// writes what was held. A write that changes no line writes nothing.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* text, const char* fileName) {
+  const std::string host = ProfileHostPath(fileName);
+  if (host.empty()) return FALSE;
+  if (!section && !key && !text) {
+    auto found = Cache().find(host);
+    if (found == Cache().end() || !found->second.held) return TRUE;
+    found->second.held = false;
+    return !found->second.dirty || Save(host, &found->second) ? TRUE : FALSE;
+  }
+  if (!section) return FALSE;
+  ReadResult read;
+  CachedProfile* entry = Load(host, &read);
+  if (read == ReadResult::Refused) return FALSE;
+  if (!entry) {
+    CachedProfile& fresh = Cache()[host];
+    fresh = CachedProfile{};
+    fresh.recent = true;  // no stamp yet: the next read looks at the file
+    entry = &fresh;
+  }
+  ProfileText& profile = entry->profile;
+  const bool changed = !key    ? profile.RemoveSection(section)
+                       : !text ? profile.RemoveKey(section, key)
+                               : profile.SetValue(section, key, OneLine(text));
+  entry->dirty = entry->dirty || changed;
+  if (entry->held || !entry->dirty) return TRUE;
+  return Save(host, entry) ? TRUE : FALSE;
+}
+
+int ProfileParseCount() { return parses; }

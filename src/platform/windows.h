@@ -201,6 +201,12 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  BYTE pitchAndFamily, const char* faceName);
 DWORD GetTextExtent(HDC dc, const char* text, int count);  // LOWORD width, HIWORD height
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+// UTF-8 text (names and dates in any script): each character from the
+// selected font or, where it has none, from the font fontconfig falls back
+// to; runs in scripts that join or reorder their letters are shaped.
+// Ill-formed bytes show as U+FFFD.
+DWORD GetTextExtentUtf8(HDC dc, const char* text, int count);
+BOOL TextOutUtf8(HDC dc, int x, int y, const char* text, int count);
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 // Text colour and background (default black on opaque white); each answers the
@@ -227,6 +233,9 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
                             const char* fileName);
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* text, const char* fileName);
 int GetProfileString(const char* section, const char* key, const char* defaultText, char* out, int size);
+// Writes to the file wait in memory from here on and go to the file at once,
+// one rewrite for all, with WritePrivateProfileString(NULL, NULL, NULL, file).
+void HoldProfileWrites(const char* fileName);
 
 typedef void* HKEY;
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)1)

@@ -138,9 +138,12 @@ int SaveSettings(Settings* settings) {
     settings->WindowW = static_cast<int16_t>(rect.right - rect.left);
     settings->WindowH = static_cast<int16_t>(rect.bottom - rect.top);
   }
+  // One rewrite of the file for all the keys, not one per key.
+  HoldProfileWrites(gIniFileName);
   for (const IntKey& key : kKeys) ProfileStore::WriteInt(key.name, settings->*key.field, IniFile);
   PutCurrentDirectory(settings);
-  return ProfileStore::WriteString("DefaultDirectory", settings->DefaultDirectory, IniFile);
+  const int written = ProfileStore::WriteString("DefaultDirectory", settings->DefaultDirectory, IniFile);
+  return WritePrivateProfileString(nullptr, nullptr, nullptr, gIniFileName) ? written : 0;
 }
 
 void SaveSettingsOnExit(Settings* settings) {

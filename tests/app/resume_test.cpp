@@ -161,7 +161,11 @@ TEST_F(ResumeTest, TemporaryOfAKilledPlaceWriteIsGoneAfterTheNextShow) {
     return names;
   };
   const fs::path frames = work_ / "killed";
-  Shell("strace -f -o /dev/null -e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:signal=SIGKILL " +
+  // Killed at the rename of the place record's temporary itself (-P), not
+  // at whatever else renames a file first: a font cache that fontconfig
+  // finds stale while packages are being installed beside the test, for one.
+  Shell("strace -f -o /dev/null -P '" + (home / "Pivora.place.~0").string() +
+        "' -e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:signal=SIGKILL " +
         Invocation("--frames='" + frames.string() + "' --quit-after=2"));
   ASSERT_TRUE(fs::exists(frames / "0002.png")) << "the show did not get as far as its record: " << err_;
   ASSERT_FALSE(fs::exists(home / "Pivora.place"));

@@ -91,10 +91,12 @@ struct TreeCase {
 TEST_F(WalkRulesTest, CompleteListIsTheWalkOfTheRules) {
   std::vector<std::string> many;
   for (int f = 0; f < 40; ++f)
-    for (int p = 0; p < 5; ++p) many.push_back("y" + std::to_string(f % 4) + "/m" + std::to_string(f) + "/p" + std::to_string(p) + ".jpg");
+    for (int p = 0; p < 5; ++p)
+      many.push_back("y" + std::to_string(f % 4) + "/m" + std::to_string(f) + "/p" + std::to_string(p) + ".jpg");
   const TreeCase cases[] = {
       {"flat", {"b.jpg", "a.gif", "c.bmp", "d.png", "e.txt", "f.dib", "g.jpeg"}},
-      {"folders between files", {"a.jpg", "a/x.jpg", "a b/y.jpg", "a-c/z.jpg", "B/w.gif", "_x/v.bmp", "a.jpg2", "Z.JPG"}},
+      {"folders between files",
+       {"a.jpg", "a/x.jpg", "a b/y.jpg", "a-c/z.jpg", "B/w.gif", "_x/v.bmp", "a.jpg2", "Z.JPG"}},
       {"seven levels", {"1/2/3/4/5/five.jpg", "1/2/3/4/5/6/six.jpg", "1/2/3/4/5/6/7/seven.jpg", "1/one.jpg"}},
       {"hidden", {".h.jpg", ".d/in.jpg", "v.jpg", "s/.x.jpg", "s/y.jpg"}},
       {"many folders", many},
@@ -129,6 +131,88 @@ TEST_F(WalkRulesTest, GlobPatterns) {
   EXPECT_EQ(SplitPatterns(" *.gif ;;raw* ; [0-9]*;"), (Paths{"*.gif", "raw*", "[0-9]*"}));
 }
 
+// The matcher as it was first written: each star tries every rest of the
+// name in turn (exponential in the stars), kept here as the reference.
+char FoldCase(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool BacktrackingMatch(const char* p, const char* n) {
+  for (;; ++p, ++n) {
+    if (*p == '*') {
+      while (*p == '*') ++p;
+      if (!*p) return true;
+      for (; *n; ++n)
+        if (BacktrackingMatch(p, n)) return true;
+      return false;
+    }
+    if (!*n) return !*p;
+    if (*p == '[') {
+      const char* q = p + 1;
+      if (*q == '!' || *q == '^') ++q;
+      if (*q == ']') ++q;
+      while (*q && *q != ']') ++q;
+      if (*q) {
+        const char* r = p + 1;
+        const bool negated = *r == '!' || *r == '^';
+        if (negated) ++r;
+        bool hit = false;
+        for (; r < q; ++r) {
+          if (r[1] == '-' && r + 2 < q) {
+            hit = hit || (FoldCase(*n) >= FoldCase(r[0]) && FoldCase(*n) <= FoldCase(r[2]));
+            r += 2;
+          } else {
+            hit = hit || FoldCase(*r) == FoldCase(*n);
+          }
+        }
+        if (hit == negated) return false;
+        p = q;
+        continue;
+      }
+    }
+    if (!*p) return false;
+    if (*p != '?' && FoldCase(*p) != FoldCase(*n)) return false;
+  }
+}
+
+TEST_F(WalkRulesTest, GlobMatchesAsTheBacktrackingMatcherDid) {
+  const char* patterns[] = {"*",     "**",     "*a*",    "a*b*c", "*.JPG", "?*?",   "*?b",   "[ab]*[!c]",
+                            "[]a]*", "[!]]*",  "[a-c]?", "[c-a]", "[abc",  "*[",    "a**b",  "*x*x*x",
+                            "[^a]b", "*[0-9]", "",       "b*",    "*b",    "?[a-]", "[-a]*", "*a*a*a*b"};
+  const char* names[] = {"",    "a",     "b",      "ab",    "abc",      "ABC",    "aXbYc", "x.jpg", "]",
+                         "]a",  "cb",    "[",      "a[",    "[abc",     "xxx",    "axxb",  "-",     "a-",
+                         "b9",  "aaab",  "aaaa",   "abab",  "xaxbxaxc", "aab.jpg"};
+  for (const char* p : patterns)
+    for (const char* n : names) EXPECT_EQ(GlobMatches(p, n), BacktrackingMatch(p, n)) << p << " / " << n;
+  // Every pattern of up to four tokens over a small alphabet against every
+  // name of up to five letters.
+  const char* tokens[] = {"*", "?", "a", "B", "[ab]", "[!a]"};
+  std::vector<std::string> pats{""}, all{""}, words{""};
+  for (int length = 0; length < 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& p : pats)
+      for (const char* t : tokens) longer.push_back(p + t);
+    all.insert(all.end(), longer.begin(), longer.end());
+    pats = longer;
+  }
+  for (size_t i = 0; i < words.size() && words[i].size() < 5; ++i)
+    for (char c : {'a', 'b', 'c'}) words.push_back(words[i] + c);
+  int differ = 0;
+  for (const std::string& p : all)
+    for (const std::string& w : words)
+      differ += GlobMatches(p.c_str(), w.c_str()) != BacktrackingMatch(p.c_str(), w.c_str());
+  EXPECT_EQ(differ, 0);
+}
+
+// With backtracking into every star this would not end in a lifetime.
+TEST_F(WalkRulesTest, ManyStarsAgainstALongNameEnd) {
+  const std::string name(200, 'a');
+  EXPECT_FALSE(GlobMatches("*a*a*a*a*a*a*a*a*b", name.c_str()));
+  EXPECT_TRUE(GlobMatches("*a*a*a*a*a*a*a*a*", name.c_str()));
+  EXPECT_TRUE(GlobMatches("*a*a*a*a*a*a*a*a*b", (name + "b").c_str()));
+  WalkRules rules;
+  rules.patterns = SplitPatterns("*a*a*a*a*a*a*a*a*b");
+  EXPECT_FALSE(WalkSkips(rules, name, false));
+}
+
 // Each default clutter folder and marked folder holds a picture; "keep" and
 // its pictures always stay.
 TEST_F(WalkRulesTest, LeftOutFoldersAndPatterns) {
@@ -152,14 +236,18 @@ TEST_F(WalkRulesTest, LeftOutFoldersAndPatterns) {
     Paths expected;
   } cases[] = {
       {"defaults", 1, "", kept},
-      {"defaults walked again", 0, "", [&] {
+      {"defaults walked again", 0, "",
+       [&] {
          Paths all = clutter;
          all.push_back(Prefix() + "System Volume Information\\e.jpg");
          all.insert(all.end(), kept.begin(), kept.end());
          all.push_back(Prefix() + "lost+found\\f.jpg");
          return all;
        }()},
-      {"files by pattern", 1, "*.GIF", {Prefix() + "keep\\2019.jpg", Prefix() + "keep\\Raw\\r.jpg", Prefix() + "keep\\k.jpg"}},
+      {"files by pattern",
+       1,
+       "*.GIF",
+       {Prefix() + "keep\\2019.jpg", Prefix() + "keep\\Raw\\r.jpg", Prefix() + "keep\\k.jpg"}},
       {"folder by pattern", 1, " raw ; [0-9]*", {Prefix() + "keep\\k.gif", Prefix() + "keep\\k.jpg"}},
       {"everything", 1, "*", {}},
   };

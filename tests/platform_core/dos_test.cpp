@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,26 @@ TEST_F(Dos, VirtualFileSystemMountIsSystem) {
   const std::vector<std::string> all = Names("C:\\*.*", A_SUBDIR | A_SYSTEM);
   EXPECT_EQ(std::count(normal.begin(), normal.end(), "proc"), 0);
   EXPECT_EQ(std::count(all.begin(), all.end(), "proc"), 1);
+}
+
+// A walk of / or of /proc, or through a link into /proc or /sys, finds no
+// folder there to enter: no process's cwd or root leads the walk back round.
+TEST_F(Dos, FoldersOfVirtualFileSystemsAreSystemWhereverTheyAreReached) {
+  struct stat st;
+  if (stat("/proc/self", &st) != 0 || stat("/sys/kernel", &st) != 0) GTEST_SKIP() << "no /proc or /sys here";
+  MakeDir("d/plain");
+  ASSERT_EQ(symlink("/proc/self", (root + "/d/self").c_str()), 0);
+  ASSERT_EQ(symlink("/sys/kernel", (root + "/d/kernel").c_str()), 0);
+  ASSERT_EQ(symlink((root + "/d/plain").c_str(), (root + "/d/other").c_str()), 0);
+  EXPECT_EQ(Names("D:\\*.*", A_SUBDIR), (std::vector<std::string>{"PICS", "other", "plain"}));
+  const std::vector<std::string> top = Names("C:\\*.*", A_SUBDIR);
+  for (const char* skipped : {"proc", "sys", "dev"})
+    EXPECT_EQ(std::count(top.begin(), top.end(), skipped), 0) << skipped;
+  EXPECT_GT(top.size(), 0u);
+  const std::vector<std::string> inProc = Names("C:\\proc\\*.*", A_SUBDIR);
+  const std::vector<std::string> files = Names("C:\\proc\\*.*", A_NORMAL);
+  EXPECT_EQ(inProc, files) << "a folder of /proc was listed as one to enter";
+  EXPECT_GT(Names("C:\\proc\\*.*", A_SUBDIR | A_SYSTEM).size(), inProc.size());
 }
 
 TEST_F(Dos, SearchPathLooksInCurrentDirectoryThenPath) {

@@ -267,14 +267,14 @@ TEST_F(SpecialFiles, ProfileIsParsedOncePerChange) {
   std::string text = "[Pivora]\n";
   for (int k = 0; k < 200; ++k) text += "Key" + std::to_string(k) + "=" + std::to_string(k) + "\n";
   Make("MANY.INI", text);
-  const int before = ProfileParsesForTesting();
+  const int before = ProfileParseCount();
   for (int k = 0; k < 200; ++k) EXPECT_EQ(Get(("Key" + std::to_string(k)).c_str(), "MANY.INI"), std::to_string(k));
-  EXPECT_EQ(ProfileParsesForTesting() - before, 1);
+  EXPECT_EQ(ProfileParseCount() - before, 1);
 
   // Our own writes are known without parsing the file again.
   for (int k = 0; k < 20; ++k) EXPECT_TRUE(WritePrivateProfileString("Pivora", "Key0", std::to_string(k).c_str(), "MANY.INI"));
   EXPECT_EQ(Get("Key0", "MANY.INI"), "19");
-  EXPECT_EQ(ProfileParsesForTesting() - before, 1);
+  EXPECT_EQ(ProfileParseCount() - before, 1);
 
   // Another program's changes are seen at once: a new file, then the same
   // size changed in place within the same second.
@@ -282,7 +282,7 @@ TEST_F(SpecialFiles, ProfileIsParsedOncePerChange) {
   EXPECT_EQ(Get("Key1", "MANY.INI"), "one");
   Make("MANY.INI", "[Pivora]\nKey1=two\n");
   EXPECT_EQ(Get("Key1", "MANY.INI"), "two");
-  EXPECT_EQ(ProfileParsesForTesting() - before, 3);
+  EXPECT_EQ(ProfileParseCount() - before, 3);
 }
 
 // ---- Temporary copies left by a writer that is gone ------------------------------

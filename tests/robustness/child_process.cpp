@@ -41,12 +41,18 @@ void Pause() {
 
 bool ChildProcess::Start(const std::vector<std::string>& args, const std::string& folder, const std::string& home,
                          const std::string& errFile) {
+  char* resolved = realpath(args[0].c_str(), nullptr);
+  program = resolved ? resolved : args[0];
+  free(resolved);
   pid = fork();
   if (pid == 0) RunChild(args, folder, home, errFile);
   return pid > 0;
 }
 
 bool ChildProcess::Catches(int signal) const {
+  char exe[4096];
+  const ssize_t length = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1);
+  if (length <= 0 || std::string(exe, static_cast<size_t>(length)) != program) return false;
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(in, line)) {

@@ -43,6 +43,12 @@ std::string ReadAll(const fs::path& path) {
   return all.str();
 }
 
+bool EveryLineEndsInCrLf(const std::string& text) {
+  for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', nl + 1))
+    if (nl == 0 || text[nl - 1] != '\r') return false;
+  return !text.empty() && text.back() == '\n';
+}
+
 bool HasTemporary(const fs::path& folder) {
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     if (e.path().filename().string().find(".~") != std::string::npos) return true;
@@ -100,6 +106,8 @@ TEST_P(EndingSignal, EndsCleanly) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(work_ / "stderr.txt");
   EXPECT_NE(ReadAll(work_ / "home" / "Pivora.INI").find("ZoomFactor="), std::string::npos)
       << "the settings were not saved on exit";
+  EXPECT_TRUE(EveryLineEndsInCrLf(ReadAll(work_ / "home" / "Pivora.INI")))
+      << "the CRLF settings file changed its line ends";
   EXPECT_FALSE(HasTemporary(work_ / "pictures"));
 }
 

@@ -3,6 +3,7 @@
 // mode, and the caption on the screen beside the comment overlay.
 #include <algorithm>
 #include <locale>
+#include <vector>
 
 #include "decode/exif.h"
 #include "show/effects/caption.h"
@@ -147,6 +148,51 @@ TEST(CaptionDraw, StandsRightOfAnOverlayItWouldMeet) {
   const RECT none = DrawCaption(dc, client, "IMG_0042.JPG", RECT{0, 0, 0, 0});
   EXPECT_EQ(none.right, none.left);  // palette displays get no caption
   ReleaseDC(nullptr, dc);
+}
+
+// The fully white pixels of what was drawn: the letters' cores.
+std::vector<bool> WhiteCore() {
+  const std::vector<uint8_t> rgb = DisplayToRgb();
+  std::vector<bool> white(rgb.size() / 3);
+  for (size_t i = 0; i < white.size(); ++i)
+    white[i] = rgb[3 * i] == 255 && rgb[3 * i + 1] == 255 && rgb[3 * i + 2] == 255;
+  return white;
+}
+
+// Names and dates are UTF-8: the caption's letters are the glyphs the UTF-8
+// text draws from the same bytes, and its box their width, not a Latin-1
+// reading of them (a Japanese date included).
+TEST(CaptionDraw, Utf8NamesAndAJapaneseDateDrawTheirOwnLetters) {
+  const std::locale ja = LocaleOrSkip("ja_JP.UTF-8");
+  if (ja == std::locale::classic()) GTEST_SKIP() << "ja_JP locale missing";
+  const std::string date = CaptionText(1, "2026:12:16 14:22:33", "", "", ja);
+  EXPECT_EQ(date, "2026\xE5\xB9\xB4" "12\xE6\x9C\x88" "16\xE6\x97\xA5");
+  const RECT client{0, 0, 480, 960};
+  const int height = CaptionHeight(960), outline = std::max(1, height / 12);
+  for (const std::string& text : {std::string("Caf\xC3\xA9 M\xC3\xBCller.jpg"),
+                                  std::string("\xE5\xB1\xB1\xE7\x94\xB0\xE3\x81\x95\xE3\x82\x93.jpg"), date}) {
+    SCOPED_TRACE(text);
+    ConfigureDisplay(480, 960, 24);
+    HDC dc = GetDC(nullptr);
+    const RECT box = DrawCaption(dc, client, text, RECT{0, 0, 0, 0});
+    const std::vector<bool> caption = WhiteCore();
+    ReleaseDC(nullptr, dc);
+    ConfigureDisplay(480, 960, 24);
+    dc = GetDC(nullptr);
+    HFONT font = CreateFont(height, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
+    HGDIOBJ old = SelectObject(dc, font);
+    const int width = LOWORD(GetTextExtentUtf8(dc, text.data(), int(text.size())));
+    EXPECT_NE(width, LOWORD(GetTextExtent(dc, text.data(), int(text.size()))));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    TextOutUtf8(dc, box.left + outline, box.top + outline, text.data(), int(text.size()));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    EXPECT_EQ(box.right - box.left, width + 2 * outline);
+    EXPECT_GT(std::count(caption.begin(), caption.end(), true), 20);
+    EXPECT_TRUE(caption == WhiteCore()) << "the caption's letters are not the text's";
+  }
 }
 
 }  // namespace

@@ -51,13 +51,13 @@ class KenBurnsFramesTest : public ShowTest {
     SetMonotonicClockSource(&FrameClock);
   }
   void TearDown() override {
-    UseKenBurnsLevelForTesting(true);
+    UseKenBurnsLevel(true);
     SetMonotonicClockSource(nullptr);
     ShowTest::TearDown();
   }
   // The screens at each time of the motion (ms from its start).
   std::vector<std::vector<uint8_t>> Frames(bool fromLevel, const std::vector<int>& times) {
-    UseKenBurnsLevelForTesting(fromLevel);
+    UseKenBurnsLevel(fromLevel);
     gFrameClock = 100000;
     std::vector<std::vector<uint8_t>> screens;
     SaverWindow w(nullptr, "Pivora");

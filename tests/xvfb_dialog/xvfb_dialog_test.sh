@@ -93,7 +93,9 @@ click_control() {  # x y cx cy
   eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
   xdotool mousemove --window "$WINDOW" $((($1 + $3 / 2) * WIDTH / 316)) $((($2 + $4 / 2) * HEIGHT / 292)) click 1
 }
-store_ini() { grep -qxF -- "$1" "$INI" || fail "$1 not stored: $(cat "$INI")"; }
+# The file was made with CRLF line ends, and keeps them.
+store_ini() { tr -d '\r' <"$INI" | grep -qxF -- "$1" || fail "$1 not stored: $(cat "$INI")"; }
+keeps_crlf() { ! grep -qv $'\r$' "$INI" || fail "the CRLF file got other line ends: $(od -c "$INI" | head)"; }
 
 # 1. Layout, then a whole 60-character path, the delay and the tab order;
 # "Full resolution" starts cleared, so that Space ticks it.
@@ -125,6 +127,7 @@ store_ini "DelayTime=12"
 store_ini "EnableRND=0"
 store_ini "FullResolution=1"
 store_ini "AutoOrient=1"
+keeps_crlf
 
 # 2. A folder that does not exist: OK says so and writes nothing; Cancel.
 cp "$INI" "$WORK/before.ini"

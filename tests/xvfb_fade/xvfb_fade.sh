@@ -39,21 +39,24 @@ for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep
 xdotool mousemove 320 240
 "$PIVORA" --backend=sdl /s &
 SAVER=$!
-# The middle pixel, "R G B", every grab until the fades have run.
+# The middle pixel, "R G B", every grab until a picture standing whole and a
+# mix of the two have both been seen: a loaded machine grabs seldom, so no
+# fixed time would do. The bound of 90 s, many fades, only keeps a show that
+# never fades from holding the test for ever.
 : >"$WORK/grabs"
-END=$((SECONDS + 12))
-while [ $SECONDS -lt $END ]; do
+# The ends: red or blue standing whole.
+whole() { awk '($1 > 250 && $3 < 5) || ($3 > 250 && $1 < 5) { found = 1 } END { exit !found }' "$WORK/grabs"; }
+# Red and blue mixed, each well inside its range.
+mixed() { awk '$1 > 40 && $1 < 215 && $3 > 40 && $3 < 215 && $2 < 10 { found = 1 } END { exit !found }' "$WORK/grabs"; }
+END=$((SECONDS + 90))
+while [ $SECONDS -lt $END ] && ! { whole && mixed; }; do
   import -window root -crop 1x1+320+240 -depth 8 rgb:- 2>/dev/null | od -An -tu1 | awk 'NF == 3' >>"$WORK/grabs"
 done
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 echo "$(wc -l <"$WORK/grabs") grabs"
-# The ends: red or blue standing whole.
-awk '($1 > 250 && $3 < 5) || ($3 > 250 && $1 < 5) { found = 1 } END { exit !found }' "$WORK/grabs" ||
-  fail "no grab caught a picture standing whole"
-# Red and blue mixed, each well inside its range.
-awk '$1 > 40 && $1 < 215 && $3 > 40 && $3 < 215 && $2 < 10 { found = 1 } END { exit !found }' "$WORK/grabs" ||
-  fail "no grab caught the mix of red and blue"
+whole || fail "no grab caught a picture standing whole"
+mixed || fail "no grab caught the mix of red and blue"
 kill -0 "$SAVER" 2>/dev/null || fail "the saver ended by itself"
 xdotool mousemove 360 280
 for _ in $(seq 50); do kill -0 "$SAVER" 2>/dev/null || break; sleep 0.1; done

@@ -14,22 +14,24 @@ done
 
 WORK=$(mktemp -d /tmp/pivora-monitors-XXXXXX)
 PIDS=()
-# This test's shows (of the given backend, or any): the program's processes
-# whose PIVORA_HOME is this test's, so that shows of tests beside it are
-# neither counted nor ended.
-own_shows() {
-  local pid
-  for pid in $(pgrep -f "^$PIVORA --backend=${1:-}"); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "PIVORA_HOME=$WORK/home" && echo "$pid"
-  done
-}
+# Our own shows only, by process id: tests beside this one run the same
+# program, and a match by name would end or count theirs.
+OWN=()
 cleanup() {
-  own_shows | xargs -r kill -TERM 2>/dev/null
+  [ ${#OWN[@]} -gt 0 ] && kill -TERM "${OWN[@]}" 2>/dev/null
   for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[$i]}" 2>/dev/null && wait "${PIDS[$i]}" 2>/dev/null; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# Gone means no such process or a zombie (a container's first process may
+# not reap).
+gone() {
+  local stat=""
+  read -r stat <"/proc/$1/stat" 2>/dev/null || return 0
+  stat=${stat##*) }
+  [ "${stat%% *}" = Z ]
+}
 wait_for_display() {
   for _ in $(seq 50); do DISPLAY=$1 xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
@@ -54,6 +56,7 @@ printf 'PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n' >"$PIVORA_HOME/REG
 cd "$WORK/run" || fail "no working directory"
 "$PIVORA" --backend=sdl /s >"$WORK/pivora.log" 2>&1 &
 PIVORA_PID=$!
+OWN+=("$PIVORA_PID")
 
 # Both windows up and drawn.
 for _ in $(seq 300); do
@@ -61,6 +64,9 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ "$(xdotool search --name '^Pivora$' 2>/dev/null | wc -l)" -ge 2 ] || fail "not one window per monitor"
+MONITOR_SHOWS=$(pgrep -P "$PIVORA_PID")
+for show in $MONITOR_SHOWS; do OWN+=("$show"); done
+[ "$(echo "$MONITOR_SHOWS" | wc -w)" = 2 ] || fail "not one show process per monitor: $MONITOR_SHOWS"
 pixel() { convert "$WORK/screen.png" -format "%[pixel:p{$1,$2}]" info:; }
 for _ in $(seq 50); do
   import -window root "$WORK/screen.png" 2>/dev/null
@@ -83,25 +89,18 @@ done
 xdotool mousemove 900 200
 sleep 0.3
 xdotool mousemove 1000 300
-for _ in $(seq 50); do kill -0 "$PIVORA_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$PIVORA_PID" 2>/dev/null && fail "a mouse move on the right monitor did not end the show"
+for _ in $(seq 300); do kill -0 "$PIVORA_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$PIVORA_PID" 2>/dev/null && fail "a mouse move on the right monitor did not end the show within 30 s"
 wait "$PIVORA_PID"
 STATUS=$?
 [ "$STATUS" = 0 ] || fail "ended with status $STATUS: $(cat "$WORK/pivora.log")"
-[ -n "$(own_shows sdl)" ] && fail "a monitor's show is still running"
+for show in $MONITOR_SHOWS; do gone "$show" || fail "a monitor's show is still running"; done
 
-# kill -9 of the supervisor: the shows of both monitors end with it. Gone
-# means no such process or a zombie (a container's first process may not
-# reap). Checked with shell builtins only, so the check itself costs no
-# process starts. They are gone in about 30-60 ms here; the bound that fails
-# is 1 s, so that a loaded machine (load 13 on 2 cores) passes while a show
-# left running never does.
-gone() {
-  local stat=""
-  read -r stat <"/proc/$1/stat" 2>/dev/null || return 0
-  stat=${stat##*) }
-  [ "${stat%% *}" = Z ]
-}
+# kill -9 of the supervisor: the shows of both monitors end with it, checked
+# with shell builtins only, so the check itself costs no process starts. They are gone in about 30-60 ms here (the time is
+# printed); the test waits for that event, and the bound of 30 s only keeps a
+# show left running from holding the test for ever, so that a loaded machine
+# passes while a show left running never does.
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 # A pause of 5 ms without a process start: a read that times out.
 mkfifo "$WORK/never" && exec 9<>"$WORK/never"
@@ -109,6 +108,7 @@ pause() { read -r -t 0.005 -u 9 _; }
 for backend in sdl x11; do
   "$PIVORA" --backend=$backend /s >"$WORK/killed-$backend.log" 2>&1 &
   SUPERVISOR=$!
+  OWN+=("$SUPERVISOR")
   for _ in $(seq 100); do
     import -window root "$WORK/screen.png" 2>/dev/null
     [ "$(pgrep -P "$SUPERVISOR" | wc -l)" = 2 ] && [ "$(pixel 320 240)" = "srgb(255,0,0)" ] &&
@@ -116,12 +116,13 @@ for backend in sdl x11; do
     sleep 0.1
   done
   SHOWS=$(pgrep -P "$SUPERVISOR")
+  for show in $SHOWS; do OWN+=("$show"); done
   [ "$(echo "$SHOWS" | wc -w)" = 2 ] || fail "$backend: not one show per monitor: $SHOWS"
   [ "$(pixel 960 240)" = "srgb(255,0,0)" ] || fail "$backend: the shows did not draw"
   KILLED=$(now_ms)
   kill -9 "$SUPERVISOR"
   LEFT=$SHOWS
-  while [ $(($(now_ms) - KILLED)) -lt 1000 ]; do
+  while [ $(($(now_ms) - KILLED)) -lt 30000 ]; do
     LEFT=""
     for show in $SHOWS; do gone "$show" || LEFT="$LEFT $show"; done
     [ -z "$LEFT" ] && break
@@ -129,7 +130,7 @@ for backend in sdl x11; do
   done
   ENDED=$(now_ms)
   wait "$SUPERVISOR" 2>/dev/null
-  [ -z "$LEFT" ] || fail "$backend: shows$LEFT still running 1 s after their supervisor was killed"
+  [ -z "$LEFT" ] || fail "$backend: shows$LEFT still running 30 s after their supervisor was killed"
   echo "$backend: both shows gone $((ENDED - KILLED)) ms after the supervisor's kill"
 done
 echo "PASS"

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include "platform/dos.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -42,4 +43,5 @@ void InstallHostSignals() {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
   AddEventPump(&TakeRequest);
+  SetEndRequestedCheck([] { return closeRequested != 0; });
 }

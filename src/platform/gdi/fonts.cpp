@@ -82,6 +82,7 @@ FontObject* MakeFont(int height, const char* faceName) {
 
 FontObject::~FontObject() {
   if (face) FT_Done_Face(static_cast<FT_Face>(face));
+  for (const auto& [file, fallback] : fallbackFaces) FT_Done_Face(static_cast<FT_Face>(fallback));
 }
 
 // The system font: 16-pixel cells, as on a VGA display.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/windows.h"
@@ -75,6 +77,10 @@ struct FontObject : GdiObject {
   std::string filePath;  // the font file chosen for the face name
   int faceIndex = 0;
   void* face = nullptr;  // the FreeType face, opened on first use
+  // Faces fontconfig chose for characters the face lacks, one per file, and
+  // which of them draws each such character (null: none does).
+  std::vector<std::pair<std::string, void*>> fallbackFaces;
+  std::unordered_map<uint32_t, void*> fallbackFor;
   FontObject() : GdiObject(ObjectKind::Font) {}
   ~FontObject() override;
 };

@@ -1,4 +1,4 @@
-// Captions: the text from the picture's facts, drawn transparent in the
+// Captions: the text from the picture's facts (UTF-8), drawn transparent in the
 // pinned sans-serif face, first dark at the eight neighbouring offsets (the
 // outline), then white on top.
 #include "show/effects/caption.h"
@@ -84,7 +84,7 @@ RECT DrawCaption(HDC dc, const RECT& client, const std::string& text, const RECT
   HFONT font = CreateFont(height, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
   HGDIOBJ previous = SelectObject(dc, font);
   const int length = static_cast<int>(text.size());
-  const DWORD extent = GetTextExtent(dc, text.c_str(), length);
+  const DWORD extent = GetTextExtentUtf8(dc, text.c_str(), length);
   const int outline = OutlineWidth(height), margin = height / 2 + outline;
   RECT box{client.left + margin - outline, client.bottom - margin - HIWORD(extent) - outline, 0, 0};
   box.right = box.left + LOWORD(extent) + 2 * outline;
@@ -99,9 +99,9 @@ RECT DrawCaption(HDC dc, const RECT& client, const std::string& text, const RECT
   SetTextColor(dc, RGB(24, 24, 24));
   for (int dy = -outline; dy <= outline; dy += outline)
     for (int dx = -outline; dx <= outline; dx += outline)
-      if (dx || dy) TextOut(dc, x + dx, y + dy, text.c_str(), length);
+      if (dx || dy) TextOutUtf8(dc, x + dx, y + dy, text.c_str(), length);
   SetTextColor(dc, RGB(255, 255, 255));
-  TextOut(dc, x, y, text.c_str(), length);
+  TextOutUtf8(dc, x, y, text.c_str(), length);
   SetBkMode(dc, OPAQUE);
   SetTextColor(dc, RGB(0, 0, 0));
   SelectObject(dc, previous);

@@ -217,4 +217,4 @@ bool DrawKenBurnsFrame(HDC dc) {
   return true;
 }
 
-void UseKenBurnsLevelForTesting(bool use) { useLevel = use; }
+void UseKenBurnsLevel(bool use) { useLevel = use; }

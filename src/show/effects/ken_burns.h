@@ -43,6 +43,6 @@ int KenBurnsFrameDueMilliseconds();
 // When a frame is due: draws it onto dc (the fitted rectangle only) and
 // answers true.
 bool DrawKenBurnsFrame(HDC dc);
-// Tests compare frames from the level with frames fetched from the store
-// (as the first frame always is); false draws every frame from the store.
-void UseKenBurnsLevelForTesting(bool use);
+// Where frames come from: the level filtered once per picture (true, the
+// default), or the store for every frame, as the first frame always is.
+void UseKenBurnsLevel(bool use);

@@ -46,6 +46,15 @@ bool ClassMatches(const char* p, const char* end, char c) {
   return hit != negated;
 }
 
+// Where the pattern goes on when its token at p takes the character c, or null.
+const char* TakeOne(const char* p, char c) {
+  if (*p == '[') {
+    if (const char* end = ClassEnd(p)) return ClassMatches(p, end, c) ? end + 1 : nullptr;
+  }
+  if (!*p) return nullptr;
+  return *p == '?' || Fold(*p) == Fold(c) ? p + 1 : nullptr;
+}
+
 struct Context {
   const WalkRules* rules;
   WalkSink* sink;
@@ -111,26 +120,32 @@ WalkRules WalkRulesOf(const SaverOptions& options) {
   return rules;
 }
 
+// Every token but '*' takes one character, so when the text after a star
+// fails, only the last star needs to take one character more: what earlier
+// stars took can never matter. The cost is at most the pattern's length
+// times the name's, whatever the number of stars.
 bool GlobMatches(const char* pattern, const char* name) {
-  for (;; ++pattern, ++name) {
+  const char* star = nullptr;  // the pattern after the last star
+  const char* resume = nullptr;  // where in the name that star's take ends
+  while (*name) {
     if (*pattern == '*') {
       while (*pattern == '*') ++pattern;
       if (!*pattern) return true;
-      for (; *name; ++name)
-        if (GlobMatches(pattern, name)) return true;
-      return false;
+      star = pattern;
+      resume = name;
+      continue;
     }
-    if (!*name) return !*pattern;
-    if (*pattern == '[') {
-      if (const char* end = ClassEnd(pattern)) {
-        if (!ClassMatches(pattern, end, *name)) return false;
-        pattern = end;
-        continue;
-      }
+    if (const char* next = TakeOne(pattern, *name)) {
+      pattern = next;
+      ++name;
+      continue;
     }
-    if (!*pattern) return false;
-    if (*pattern != '?' && Fold(*pattern) != Fold(*name)) return false;
+    if (!star) return false;
+    pattern = star;
+    name = ++resume;
   }
+  while (*pattern == '*') ++pattern;
+  return !*pattern;
 }
 
 bool WalkSkips(const WalkRules& rules, const std::string& name, bool folder) {
