@@ -6,7 +6,8 @@
 # layer-shell protocol XML comes with librust-wayland-protocols-dev, the one
 # Debian package that ships it. The build packages of the test compositor
 # (../shared/compositors/build-sway.sh: sway 1.8.1 with the lock and idle
-# protocols) and swaylock and swaybg serve the lock and idle tests.
+# protocols) and swaylock and swaybg serve the lock and idle tests. FFmpeg's
+# libraries read the clips; the ffmpeg program makes the tests' clips.
 set -euo pipefail
 
 PACKAGES=(
@@ -27,6 +28,7 @@ PACKAGES=(
   meson libdrm-dev libpixman-1-dev libinput-dev libudev-dev libseat-dev libgbm-dev
   libegl-dev libgles-dev hwdata libjson-c-dev libpcre2-dev libcairo2-dev libpango1.0-dev
   swaylock swaybg
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
 )
 
 missing=()

@@ -58,6 +58,9 @@ struct SaverOptions {
   int16_t Background = 0;         // kBackground...
   int16_t ExcludeDefaults = 1;  // leave NAS thumbnail and recycle folders out
   std::string Exclude = "";     // ';'-separated name patterns the walk leaves out
+  int16_t Videos = 0;           // clips walked and shown as pictures
+  int32_t VideoSeconds = 30;    // the most of a clip shown, 1..600 seconds
+  int16_t LivePhotos = 1;       // a motion photo's or Live Photo's clip plays as it arrives
 };
 
 // Ken Burns: a cross-fade, then a slow zoom and pan while the picture shows.
@@ -91,16 +94,21 @@ inline constexpr SaverOptionSwitch kSaverOptionSwitches[] = {
     {"Caption", &SaverOptions::Caption, kCaptionNone},
     {"Background", &SaverOptions::Background, kBackgroundBorder},
     {"ExcludeDefaults", &SaverOptions::ExcludeDefaults, 1},
+    {"Videos", &SaverOptions::Videos, 0},
+    {"LivePhotos", &SaverOptions::LivePhotos, 1},
 };
 const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field);
 inline constexpr int32_t kDefaultDelayTime = 3;
 // Seconds between pictures, 0..30.
 int32_t ClampDelayTime(long seconds);
+inline constexpr int32_t kDefaultVideoSeconds = 30;
+// Seconds of a clip at most, 1..600.
+int32_t ClampVideoSeconds(long seconds);
 
 void LoadSettings(const char* applicationName, Settings* settings);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
-// Reads the switches of the table, DelayTime (clamped) and Exclude; of
+// Reads the switches of the table, DelayTime and VideoSeconds (clamped) and Exclude; of
 // Transition, TransitionTime, Caption and Background a value outside its
 // range is read as its default (the time clamped).
 void ReadSaverOptions(SaverOptions* options);
