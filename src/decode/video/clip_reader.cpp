@@ -97,13 +97,19 @@ struct ClipReader::State {
     avio_context_free(&io);
   }
 
+  bool ReadAt(uint64_t at, uint8_t* out, uint64_t n) const {
+    if (!bytes.memory) return ReadFileAt(bytes.fd, bytes.offset + at, out, n);
+    std::memcpy(out, bytes.memory + bytes.offset + at, n);
+    return true;
+  }
+
   static int Read(void* opaque, uint8_t* buffer, int size) {
     auto* s = static_cast<State*>(opaque);
     if (size <= 0) return 0;
     if (s->bytes.stop && s->bytes.stop->load()) return AVERROR_EXIT;
     if (s->pos >= s->bytes.length) return AVERROR_EOF;
     const uint64_t n = std::min<uint64_t>(uint64_t(size), s->bytes.length - s->pos);
-    if (!ReadFileAt(s->bytes.fd, s->bytes.offset + s->pos, buffer, n)) return AVERROR(EIO);
+    if (!s->ReadAt(s->pos, buffer, n)) return AVERROR(EIO);
     s->pos += n;
     return static_cast<int>(n);
   }
@@ -154,7 +160,7 @@ bool ClipReader::Open(const ClipBytes& bytes, std::string* why) {
   s.bytes = bytes;
   uint8_t head[16] = {};
   const uint64_t headBytes = std::min<uint64_t>(sizeof head, bytes.length);
-  const char* demuxer = headBytes > 0 && ReadFileAt(bytes.fd, bytes.offset, head, headBytes)
+  const char* demuxer = headBytes > 0 && s.ReadAt(0, head, headBytes)
                             ? DemuxerFor(head, bytes.length) : nullptr;
   if (!demuxer) {
     *why = "not an MP4, MOV, 3GP, Matroska or WebM clip";

@@ -21,6 +21,7 @@ struct ClipBytes {
   uint64_t offset = 0;  // the clip's first byte in the file
   uint64_t length = 0;  // its bytes, all within the file
   const std::atomic<bool>* stop = nullptr;  // once set, every read fails at once
+  const uint8_t* memory = nullptr;  // instead of the descriptor: bytes in memory (the fuzz target's)
 };
 
 // What the container says, known once the clip is open.
