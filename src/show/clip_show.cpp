@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "decode/motion/motion_clip.h"
 #include "decode/video/clip_player.h"
@@ -33,6 +34,8 @@ struct Playing {
   int64_t gap = 40;  // between the last two frames shown: how long the last one stands
 };
 Playing clip;
+// Clips refused once are passed over without another try or line.
+std::set<std::string> refused;
 
 void PutFrame(const ClipFrame& frame, PictureStore* store) {
   store->nextUprightTurn = 0;
@@ -71,6 +74,10 @@ bool BeginClipPicture(const std::string& path, PictureStore* store, HWND window,
   if (resolved.empty()) return false;
   const bool isClip = IsClipName(path);
   if (!isClip && (!gSaverOptions.LivePhotos || !IsLiveStillName(path))) return false;
+  if (refused.count(resolved)) {
+    *skip = isClip;
+    return false;
+  }
   ClipBytes bytes;
   std::string clipPath = resolved;
   if (!isClip && !FindClip(HostPath(resolved.c_str()), false, &bytes)) {
@@ -81,6 +88,7 @@ bool BeginClipPicture(const std::string& path, PictureStore* store, HWND window,
     if (!FindClip(HostPath(clipPath.c_str()), true, &bytes)) {
       *skip = isClip;
       if (isClip) std::fprintf(stderr, "pivora: skipped the clip %s: it cannot be opened\n", HostPath(path.c_str()).c_str());
+      refused.insert(resolved);
       return false;
     }
   }
@@ -102,6 +110,7 @@ bool BeginClipPicture(const std::string& path, PictureStore* store, HWND window,
   }
   if (status == ClipPlayer::Status::kFailed) {
     std::fprintf(stderr, "pivora: skipped the clip %s: %s\n", HostPath(clipPath.c_str()).c_str(), why.c_str());
+    refused.insert(resolved);
     StopClip();
     *skip = isClip;
     return false;

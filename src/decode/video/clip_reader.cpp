@@ -259,14 +259,13 @@ bool ClipReader::Next(int fitWidth, int fitHeight, ClipFrame* out, std::string* 
     const int got = avcodec_receive_frame(s.decoder, s.frame);
     if (got == AVERROR_EOF) return false;
     if (got == 0) break;
-    if (got != AVERROR(EAGAIN) || s.draining) {
-      *why = "a broken stream";
-      return false;
-    }
     if (++barren > kMaxBarrenPackets) {
       *why = "a broken stream";
       return false;
     }
+    // A damaged frame (frame threads report a packet's errors here) is passed over.
+    if (got != AVERROR(EAGAIN)) continue;
+    if (s.draining) return false;
     const int read = av_read_frame(s.format, s.packet);
     if (read < 0) {  // the end, or a cut-off file: what the decoder holds still shows
       s.draining = true;
