@@ -63,6 +63,9 @@ class ClipRun : public PivoraRun {
   void SetUp() override {
     PivoraRun::SetUp();
     if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    // In the sanitizer build the program's leak check passes over the
+    // system libraries' lifetime caches, as the other runs of it do.
+    setenv("LSAN_OPTIONS", ("suppressions=" + std::string(PIVORA_SOURCE_DIR) + "/tests/lsan.supp").c_str(), 1);
   }
 
   // A clip of the colours (ffmpeg names), seconds each, 25 frames a second.

@@ -80,7 +80,8 @@ class HostileClip : public ClipRun {
     const bool strace = std::system("strace -V >/dev/null 2>&1") == 0;
     std::string command = Invocation("--size=160x120 --fade-clock=40 --videos --quit-after=1 --frames='" +
                                      (work_ / "frames").string() + "'");
-    if (strace) command = "strace -f -qq -e trace=%file,%network -o '" + (work_ / "trace.txt").string() + "' " + command;
+    // The leak check cannot run under ptrace; the address checks still do.
+    if (strace) command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=%file,%network -o '" + (work_ / "trace.txt").string() + "' " + command;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
     command = "ulimit -v 3000000; " + command;
 #elif defined(__has_feature)
