@@ -186,6 +186,7 @@ int32_t SaverWindow::Hold() const { return afterClip_ ? 0 : gSaverOptions.DelayT
 // A clip's frame when one is due; at its end the still that follows it, or
 // its last frame, is presented as the picture standing whole.
 void SaverWindow::StepClipFrame() {
+  if (InputWatch::Poll(HWindow)) return;  // the window closes; the clip stops with it
   const ClipStep step = StepClip(gPictureStore);
   if (step == ClipStep::kNone) return;
   if (step == ClipStep::kFrame) {

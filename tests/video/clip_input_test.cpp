@@ -1,0 +1,66 @@
+// Input while a clip plays ends the show as it does during a still: the tick
+// that sees it asks the window to close and draws no further frame, and the
+// window's end stops the clip's worker.
+#include <cstdlib>
+#include <string>
+
+#include "show/clip_show.h"
+#include "show/show_fixture.h"
+
+namespace {
+
+int64_t gMono = 10000;
+int64_t MonoClock() { return gMono; }
+
+class ClipInputTest : public ShowTest {
+ protected:
+  void SetUp() override {
+    ShowTest::SetUp();
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=320x240:r=25:d=5 "
+                                "-c:v libx264 -pix_fmt yuv420p '" + (pictures / "clip.mp4").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    SetMonotonicClockForTesting(&MonoClock);
+  }
+  void TearDown() override {
+    SetMonotonicClockForTesting(nullptr);
+    ShowTest::TearDown();
+  }
+};
+
+TEST_F(ClipInputTest, InputDuringAClipEndsTheShowAtOnce) {
+  WriteIni("DelayTime=0\r\nVideos=1\r\n");
+  {
+    SaverWindow w(nullptr, "Pivora");
+    ASSERT_TRUE(w.Create());
+    w.Show(SW_SHOW);
+    DrainQueue();
+    const int wholes = HeadlessPresentCount();
+    // The walk beside the show hands over the clip; its first frame then shows.
+    for (int i = 0; i < 2000 && !ClipPlaying(); ++i) {
+      w.ShowTick();
+      WaitMessageTimeout(1);
+    }
+    ASSERT_TRUE(ClipPlaying());
+    // Frames follow as the clock moves.
+    const int before = HeadlessInterimPresentCount();
+    for (int i = 0; i < 2000 && HeadlessInterimPresentCount() < before + 3; ++i) {
+      gMono += 40;
+      w.ShowTick();
+    }
+    ASSERT_GE(HeadlessInterimPresentCount(), before + 3);
+    const int frames = HeadlessInterimPresentCount();
+    InjectKey('A', 'a');
+    gMono += 40;
+    w.ShowTick();
+    EXPECT_EQ(HeadlessInterimPresentCount(), frames);  // no frame after the input
+    MSG m;
+    bool closeQueued = false;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) closeQueued |= m.message == WM_CLOSE;
+    EXPECT_TRUE(closeQueued);
+    EXPECT_EQ(HeadlessPresentCount(), wholes);  // the clip never stood whole
+  }
+  EXPECT_FALSE(ClipPlaying());  // the window's end stopped it
+}
+
+}  // namespace
