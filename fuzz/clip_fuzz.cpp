@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClipFrame frame;
   for (int i = 0; i < 4 && reader.Next(48, 36, &frame, &why); ++i) {
     if (frame.width < 1 || frame.width > 48 || frame.height < 1 || frame.height > 36 ||
-        frame.bgr.size() != size_t(frame.width) * frame.height * 3)
+        frame.stride < size_t(frame.width) * 3 || frame.bgr.size() < frame.stride * frame.height)
       std::abort();
   }
   return 0;

@@ -12,6 +12,7 @@
 
 #include "decode/motion/motion_clip.h"
 #include "decode/video/clip_player.h"
+#include "picture/display_mapper.h"
 #include "platform/dos.h"
 #include "platform/system.h"
 #include "settings/settings.h"
@@ -44,7 +45,7 @@ void PutFrame(const ClipFrame& frame, PictureStore* store) {
   const auto length = static_cast<int16_t>(frame.width);
   const int step = std::max<int>(store->SubSample, 1);
   for (int y = 0; y < frame.height; y += step)
-    store->PutRowBGR(0, static_cast<int16_t>(y), &frame.bgr[size_t(y) * frame.width * 3], length);
+    store->PutRowBGR(0, static_cast<int16_t>(y), &frame.bgr[size_t(y) * frame.stride], length);
   std::memcpy(store->DateTaken, clip.info.created, sizeof store->DateTaken);
 }
 
@@ -136,7 +137,7 @@ void StartClip() {
 
 bool ClipPlaying() { return clip.playing; }
 
-ClipStep StepClip(PictureStore* store) {
+ClipStep StepClip() {
   if (!clip.playing) return ClipStep::kNone;
   const int64_t now = MonotonicMilliseconds();
   const int64_t elapsed = now - clip.start;
@@ -157,8 +158,30 @@ ClipStep StepClip(PictureStore* store) {
   const int64_t before = clip.frame.ms;
   if (!clip.player.TakeDue(elapsed, virtualClock, &clip.frame)) return ClipStep::kNone;
   if (clip.frame.ms > before) clip.gap = std::min<int64_t>(clip.frame.ms - before, 1000);
-  PutFrame(clip.frame, store);
   return ClipStep::kFrame;
+}
+
+void PutClipFrame(PictureStore* store) { PutFrame(clip.frame, store); }
+
+bool DrawClipFrame(HDC dc, const RECT& picture, bool directPath) {
+  const ClipFrame& f = clip.frame;
+  if (!directPath || gMapperState.dither || !gMapperState.colour || picture.right - picture.left + 1 != f.width ||
+      picture.bottom - picture.top + 1 != f.height || f.bgr.size() < f.stride * size_t(f.height))
+    return false;
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 256; ++i)
+      if (gMapperState.DisplayTables[c][i] != i) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = f.width;
+  info.bmiHeader.biHeight = 1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  for (int y = 0; y < f.height; ++y)
+    SetDIBitsToDevice(dc, picture.left, picture.top + y, f.width, 1, 0, 0, 0, 1, &f.bgr[size_t(y) * f.stride], &info,
+                      DIB_RGB_COLORS);
+  return true;
 }
 
 const std::string& ClipStill() { return clip.still; }

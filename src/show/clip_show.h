@@ -32,9 +32,15 @@ void ClipAboutToShow();
 // That frame is on the screen: the frames that follow it are due.
 void StartClip();
 bool ClipPlaying();
-// kFrame: the frame due now is in the store, to be drawn. kEnded: the clip
-// is over (and the store holds its last frame).
-ClipStep StepClip(PictureStore* store);
+// kFrame: a frame is due now, to be drawn by one of the two below. kEnded:
+// the clip is over.
+ClipStep StepClip();
+// The due frame straight onto the screen where the first frame's layout put
+// the picture (right and bottom inclusive): when its rows went by the direct
+// path, the display tables leave colours as they are and the frame is the
+// picture's size. False: nothing drawn; it is to go through the store.
+bool DrawClipFrame(HDC dc, const RECT& picture, bool directPath);
+void PutClipFrame(PictureStore* store);
 // The still that follows the clip (a motion photo's), or empty.
 const std::string& ClipStill();
 // Milliseconds until the next frame is due; -1 when no clip plays.

@@ -187,12 +187,18 @@ int32_t SaverWindow::Hold() const { return afterClip_ ? 0 : gSaverOptions.DelayT
 // its last frame, is presented as the picture standing whole.
 void SaverWindow::StepClipFrame() {
   if (InputWatch::Poll(HWindow)) return;  // the window closes; the clip stops with it
-  const ClipStep step = StepClip(gPictureStore);
+  const ClipStep step = StepClip();
   if (step == ClipStep::kNone) return;
   if (step == ClipStep::kFrame) {
     if (HDC dc = WindowDc()) {
       MarkPresentInterim();
-      DrawPicture(dc);
+      if (DrawClipFrame(dc, shownPicture, shownDirect)) {
+        DrawOverlays(dc, shownArea);
+        ReleaseDC(HWindow, dc);
+      } else {
+        PutClipFrame(gPictureStore);
+        DrawPicture(dc);
+      }
     }
     return;
   }

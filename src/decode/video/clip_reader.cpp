@@ -30,6 +30,7 @@ constexpr const char* kMaxStreams = "32";
 constexpr size_t kMaxAllocation = 256u << 20;
 // Packets read in a row without a frame before the stream counts as broken.
 constexpr int kMaxBarrenPackets = 4096;
+constexpr size_t kRowAlign = 64;
 constexpr const char* kDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm";
 
 struct Decoder {
@@ -302,12 +303,17 @@ bool ClipReader::Next(int fitWidth, int fitHeight, ClipFrame* out, std::string* 
     sws_setColorspaceDetails(s.scaler, sws_getCoefficients(space), f->color_range == AVCOL_RANGE_JPEG, table,
                              dstRange, brightness, contrast, saturation);
   }
+  // libswscale's vector code writes past a row's end: rows are padded, and
+  // so is the last.
   std::vector<uint8_t>& target = turn ? s.turned : out->bgr;
-  target.resize(size_t(sw) * sh * 3);
+  const size_t stride = (size_t(sw) * 3 + kRowAlign - 1) / kRowAlign * kRowAlign;
+  target.resize(stride * (sh + 1));
   uint8_t* planes[4] = {target.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {sw * 3, 0, 0, 0};
+  int strides[4] = {static_cast<int>(stride), 0, 0, 0};
   sws_scale(s.scaler, f->data, f->linesize, 0, f->height, planes, strides);
+  out->stride = stride;
   if (turn) {
+    out->stride = size_t(w) * 3;
     out->bgr.resize(size_t(w) * h * 3);
     const uint8_t* src = s.turned.data();
     for (int y = 0; y < sh; ++y) {
@@ -317,7 +323,7 @@ bool ClipReader::Next(int fitWidth, int fitHeight, ClipFrame* out, std::string* 
         if (turn == 1) tx = sh - 1 - y, ty = x;
         else if (turn == 2) tx = sw - 1 - x, ty = sh - 1 - y;
         else tx = y, ty = sw - 1 - x;
-        std::memcpy(&out->bgr[(size_t(ty) * w + tx) * 3], src + (size_t(y) * sw + x) * 3, 3);
+        std::memcpy(&out->bgr[(size_t(ty) * w + tx) * 3], src + size_t(y) * stride + size_t(x) * 3, 3);
       }
     }
   }

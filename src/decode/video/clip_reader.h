@@ -36,7 +36,8 @@ struct ClipInfo {
 struct ClipFrame {
   int width = 0, height = 0;  // upright and scaled
   int64_t ms = 0;             // its time from the clip's start
-  std::vector<uint8_t> bgr;   // rows top to bottom, 3 * width bytes each
+  size_t stride = 0;          // bytes from one row to the next, at least 3 * width
+  std::vector<uint8_t> bgr;   // rows top to bottom
 };
 
 // Frames larger than this are refused before any decoder sees them.
