@@ -186,6 +186,11 @@ bool DrawClipFrame(HDC dc, const RECT& picture, bool directPath) {
 
 const std::string& ClipStill() { return clip.still; }
 
+bool ClipFrameReady() {
+  int64_t ms = 0;
+  return clip.player.FrameWaiting(&ms);
+}
+
 int ClipFrameDueMilliseconds() {
   if (!clip.playing) return -1;
   int64_t ms = 0;

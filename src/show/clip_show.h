@@ -43,6 +43,8 @@ bool DrawClipFrame(HDC dc, const RECT& picture, bool directPath);
 void PutClipFrame(PictureStore* store);
 // The still that follows the clip (a motion photo's), or empty.
 const std::string& ClipStill();
+// The worker has a frame waiting.
+bool ClipFrameReady();
 // Milliseconds until the next frame is due; -1 when no clip plays.
 int ClipFrameDueMilliseconds();
 void StopClip();

@@ -42,9 +42,13 @@ TEST_F(ClipInputTest, InputDuringAClipEndsTheShowAtOnce) {
       WaitMessageTimeout(1);
     }
     ASSERT_TRUE(ClipPlaying());
-    // Frames follow as the clock moves.
+    // Frames follow as the clock moves, each once the worker has it.
     const int before = HeadlessInterimPresentCount();
     for (int i = 0; i < 2000 && HeadlessInterimPresentCount() < before + 3; ++i) {
+      if (!ClipFrameReady()) {
+        WaitMessageTimeout(1);
+        continue;
+      }
       gMono += 40;
       w.ShowTick();
     }

@@ -11,6 +11,8 @@ void ClipPlayer::Start(const ClipBytes& bytes, int fitWidth, int fitHeight, int6
   status_ = Status::kOpening;
   done_ = false;
   framesMade_ = 0;
+  buffers_ = 0;
+  maxBuffers_ = uint64_t(fitWidth) * fitHeight * 3 > kClipLargeFrameBytes ? 2 : kClipFrameBuffers;
   why_.clear();
   ClipBytes mine = bytes;
   mine.stop = &stop_;
@@ -44,11 +46,16 @@ void ClipPlayer::Work(ClipBytes bytes, int fitWidth, int fitHeight, int64_t limi
     ClipFrame frame;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      room_.wait(hold, [this] { return stop_ || frames_.size() < kClipFramesAhead; });
+      room_.wait(hold, [this] {
+        return stop_ ||
+               (frames_.size() < size_t(kClipFramesAhead) && (!spare_.empty() || buffers_ < maxBuffers_));
+      });
       if (stop_) break;
       if (!spare_.empty()) {
         frame.bgr = std::move(spare_.back());
         spare_.pop_back();
+      } else {
+        ++buffers_;
       }
     }
     bool got = false;
@@ -126,10 +133,11 @@ bool ClipPlayer::TakeDue(int64_t elapsedMs, bool first, ClipFrame* frame) {
     std::lock_guard<std::mutex> hold(lock_);
     if (frames_.empty() || (!first && frames_.front().ms > elapsedMs)) return false;
     while (!first && frames_.size() > 1 && frames_[1].ms <= elapsedMs) {
-      if (spare_.size() < 2) spare_.push_back(std::move(frames_.front().bgr));
+      spare_.push_back(std::move(frames_.front().bgr));
       frames_.pop_front();
     }
-    if (spare_.size() < 2 && frame->bgr.capacity() > 0) spare_.push_back(std::move(frame->bgr));
+    // The pixels of the frame leaving the screen go back to the worker.
+    if (frame->bgr.capacity() > 0) spare_.push_back(std::move(frame->bgr));
     *frame = std::move(frames_.front());
     frames_.pop_front();
   }

@@ -16,7 +16,12 @@
 
 #include "decode/video/clip_reader.h"
 
-inline constexpr int kClipFramesAhead = 3;
+// Frames waiting at most, and the frames' pixels alive at once: those
+// waiting, the one the worker makes and the one on the screen share them;
+// frames of more than kClipLargeFrameBytes (a 4K screen's) share two.
+inline constexpr int kClipFramesAhead = 2;
+inline constexpr int kClipFrameBuffers = 3;
+inline constexpr uint64_t kClipLargeFrameBytes = 16u << 20;
 
 class ClipPlayer {
  public:
@@ -65,4 +70,6 @@ class ClipPlayer {
   std::string why_;
   bool done_ = false;
   int framesMade_ = 0;
+  int buffers_ = 0;     // pixel buffers taken so far, at most maxBuffers_
+  int maxBuffers_ = kClipFrameBuffers;
 };

@@ -220,7 +220,8 @@ bool ClipReader::Open(const ClipBytes& bytes, std::string* why) {
   }
   s.decoder->pkt_timebase = s.stream->time_base;
   s.decoder->max_pixels = kClipMaxPixels;
-  s.decoder->thread_count = 3;  // each thread holds a frame: a few, not one a core
+  // Each thread holds frames of its own: a few threads, and fewer for large frames.
+  s.decoder->thread_count = int64_t(par->width) * par->height > 2'200'000 ? 2 : 3;
   AVDictionary* codecOptions = nullptr;
   av_dict_set(&codecOptions, "codec_whitelist", kDecoderList, 0);
   const int codecOpened = avcodec_open2(s.decoder, codec, &codecOptions);
