@@ -7,7 +7,7 @@
 #   without B-frames, as phones record, and one with them), against the show
 #   of two 4K photos on it, with ffmpeg's own decode of each for scale;
 # - under a private Xvfb of 3840x2160, the time from a mouse move during the
-#   4K clip to the program's exit.
+#   4K clip to the program's exit (three times), and during a 4K photo's show.
 # Usage: bench/clip_show.sh [path/to/pivora]
 set -eu
 PIVORA=$(readlink -f "${1:-build/src/pivora}")
@@ -59,16 +59,23 @@ start_x_server /dev/null Xvfb -screen 0 3840x2160x24 -nolisten tcp
 XVFB=$X_SERVER_PID
 export DISPLAY=$X_SERVER_DISPLAY
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=0\r\n' "$WORK/uhd" >"$WORK/home/Pivora.INI"
-for run in 1 2 3; do
+x=2000
+for run in clip clip clip photos; do
+  folder=$WORK/uhd
+  [ "$run" = photos ] && folder=$WORK/photos
+  printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=0\r\n' "$folder" >"$WORK/home/Pivora.INI"
   PIVORA_HOME=$WORK/home "$PIVORA" --backend=sdl --videos /s &
   PID=$!
-  sleep 3  # the clip is playing
+  # The window is up (a move before it would only be its starting point),
+  # then the clip plays a while.
+  timeout 30 xdotool search --sync --onlyvisible --name '' >/dev/null
+  sleep 2
   START=$(date +%s%N)
-  xdotool mousemove $((100 + run)) 100
+  # Far from the last run's move, which left the pointer where it is.
+  xdotool mousemove $((x = x == 200 ? 2000 : 200)) 300
   MOVED=$(date +%s%N)
   wait $PID || true
   END=$(date +%s%N)
   PID=""
-  echo "4K clip under Xvfb: mouse move to exit $(( (END - MOVED) / 1000000 )) ms ($(( (END - START) / 1000000 )) ms with xdotool's start)"
+  echo "4K $run under Xvfb: mouse move to exit $(( (END - MOVED) / 1000000 )) ms ($(( (END - START) / 1000000 )) ms with xdotool's start)"
 done

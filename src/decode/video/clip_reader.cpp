@@ -278,6 +278,10 @@ bool ClipReader::Next(int fitWidth, int fitHeight, ClipFrame* out, std::string* 
     av_packet_unref(s.packet);
   }
   AVFrame* f = s.frame;
+  if (s.bytes.stop && s.bytes.stop->load()) {  // the show is ending: the frame is not scaled
+    av_frame_unref(f);
+    return false;
+  }
   if (f->width <= 0 || f->height <= 0 || f->width > kClipMaxSide || f->height > kClipMaxSide) {
     av_frame_unref(f);
     *why = "a frame of a size the container did not declare";
