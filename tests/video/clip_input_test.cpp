@@ -67,4 +67,33 @@ TEST_F(ClipInputTest, InputDuringAClipEndsTheShowAtOnce) {
   EXPECT_FALSE(ClipPlaying());  // the window's end stopped it
 }
 
+// A clip stands for its own length instead of DelayTime: once it has
+// played, the next picture is due at once.
+TEST_F(ClipInputTest, ClipStandsForItsLengthNotDelayTime) {
+  WriteSolidBmp(pictures / "z.bmp", 64, 48, 255, 0, 255);
+  WriteIni("DelayTime=30\r\nVideos=1\r\nVideoSeconds=1\r\n");
+  SaverWindow w(nullptr, "Pivora");
+  ASSERT_TRUE(w.Create());
+  w.Show(SW_SHOW);
+  DrainQueue();
+  for (int i = 0; i < 2000 && !ClipPlaying(); ++i) {
+    w.ShowTick();
+    WaitMessageTimeout(1);
+  }
+  ASSERT_TRUE(ClipPlaying());
+  const int wholes = HeadlessPresentCount();
+  for (int i = 0; i < 5000 && ClipPlaying(); ++i) {
+    if (!ClipFrameReady()) WaitMessageTimeout(1);
+    gMono += 40;
+    w.ShowTick();
+  }
+  ASSERT_FALSE(ClipPlaying());
+  EXPECT_EQ(HeadlessPresentCount(), wholes + 1);  // the clip's end stood as the picture
+  EXPECT_EQ(LastShownTime, gTestNow);
+  EXPECT_EQ(w.DueSecond(), gTestNow);  // not 30 seconds on
+  w.ShowTick();
+  EXPECT_EQ(HeadlessPresentCount(), wholes + 2);  // the still, at once
+  EXPECT_EQ(PixelAt(160, 120), 0xFF00FFu);
+}
+
 }  // namespace
