@@ -17,6 +17,7 @@
 # HarfBuzz shapes caption text in scripts that need it; the IPA Gothic font
 # (Japanese) and DejaVu Sans (Arabic, U+FFFD) are what the caption tests'
 # fontconfig falls back to.
+# FFmpeg's libraries read the clips; the ffmpeg program makes the tests' clips.
 set -euo pipefail
 
 PACKAGES=(
@@ -40,6 +41,7 @@ PACKAGES=(
   swaylock swaybg
   libsystemd-dev libxss-dev libpam-wrapper
   libsqlite3-dev libimage-exiftool-perl
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
 )
 
 missing=()

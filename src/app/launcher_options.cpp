@@ -26,7 +26,8 @@ const char kLauncherUsage[] =
     "  --size=WxH                  headless screen size (default 1024x768)\n"
     "  --frames=DIR                headless: write DIR/NNNN.png after each picture\n"
     "  --quit-after=N              headless: close after N pictures\n"
-    "  --fade-clock=MS             headless: a fade's clock moves MS (17 to 5000) per frame\n"
+    "  --fade-clock=MS             headless: a fade's or clip's clock moves MS (17 to 5000)\n"
+    "                              per frame\n"
     "  --free-memory=BYTES         answer for the free-memory figure\n"
     "  -root, --root               show in $XSCREENSAVER_WINDOW, else the root window\n"
     "  -window-id ID, --window-id=ID  show in that X window (hex, decimal or octal)\n"
@@ -61,6 +62,10 @@ const char kLauncherUsage[] =
     "  --watch                     stay resident: start the show on every output\n"
     "                              after StartAfterMinutes without input\n"
     "  --idle-seconds=N            --watch: the idle time in seconds, this run only\n"
+    "  --videos, --no-videos       MP4, MOV, 3GP, MKV and WebM clips shown or not\n"
+    "  --video-seconds=N           1 to 600 seconds of a clip at most\n"
+    "  --live-photos, --no-live-photos  a motion photo's clip plays as it arrives,\n"
+    "                              or only the still shows\n"
     "  -v, --version               the program's version\n"
     "  -h, -help, --help           this text\n";
 
@@ -138,6 +143,8 @@ constexpr SettingSwitch kSettingSwitches[] = {
     {"--favourites", "Favourites", "1"},  {"--no-favourites", "Favourites", "0"},
     {"--portrait-pairs", "PortraitPairs", "1"}, {"--no-portrait-pairs", "PortraitPairs", "0"},
     {"--clock", "Clock", "1"},            {"--no-clock", "Clock", "0"},
+    {"--videos", "Videos", "1"},          {"--no-videos", "Videos", "0"},
+    {"--live-photos", "LivePhotos", "1"}, {"--no-live-photos", "LivePhotos", "0"},
 };
 
 bool ParseSettingSwitch(const std::string& arg, LauncherOptions* options) {
@@ -192,6 +199,11 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->settings.emplace_back("DelayTime", std::to_string(n));
     return true;
   }
+  if (name == "--video-seconds") {
+    if (!ParseNumber(value, 1, 600, &n)) return false;
+    options->settings.emplace_back("VideoSeconds", std::to_string(n));
+    return true;
+  }
   if (name == "--fade-clock") {
     if (!ParseNumber(value, kFadeFrameStepMin, 5000, &n)) return false;
     options->fadeClockStep = static_cast<int>(n);
@@ -237,7 +249,8 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
 constexpr const char* kValueOptions[] = {"--backend",     "--depth",       "--size",     "--frames",
                                          "--quit-after",  "--free-memory", "--delay",    "--root-directory",
                                          "--window-id",   "-window-id",    "--fade-clock",  "--exclude",
-                                         "--idle-seconds", "--min-rating",  "--order"};
+                                         "--idle-seconds", "--min-rating",  "--order",
+                                         "--video-seconds"};
 
 const char* ValueOptionOf(const std::string& name) {
   for (const char* option : kValueOptions)

@@ -158,6 +158,8 @@ const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field) {
 
 int32_t ClampDelayTime(long seconds) { return static_cast<int32_t>(std::clamp(seconds, 0L, 30L)); }
 
+int32_t ClampVideoSeconds(long seconds) { return static_cast<int32_t>(std::clamp(seconds, 1L, 600L)); }
+
 int32_t ClampTransitionTime(long milliseconds) { return static_cast<int32_t>(std::clamp(milliseconds, 0L, 5000L)); }
 
 int16_t ParseOrder(const char* text) {
@@ -186,6 +188,7 @@ void ReadSaverOptions(SaverOptions* options) {
   options->Order = given >= 0 ? given : static_cast<int16_t>(options->EnableRND ? kOrderShuffle : kOrderName);
   options->TransitionTime =
       ClampTransitionTime(ProfileStore::ReadLong("TransitionTime", kDefaultTransitionTime, IniFile));
+  options->VideoSeconds = ClampVideoSeconds(ProfileStore::ReadLong("VideoSeconds", kDefaultVideoSeconds, IniFile));
   // A list of patterns may be longer than the profile store's 80-byte values.
   char exclude[1024];
   const char* run = RunSetting("Exclude");

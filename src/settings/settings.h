@@ -64,6 +64,9 @@ struct SaverOptions {
   int16_t MinRating = 4;      // 1..5
   int16_t PortraitPairs = 0;  // two portraits side by side on a landscape screen
   int16_t Clock = 0;          // kClock...
+  int16_t Videos = 0;           // clips walked and shown as pictures
+  int32_t VideoSeconds = 30;    // the most of a clip shown, 1..600 seconds
+  int16_t LivePhotos = 1;       // a motion photo's or Live Photo's clip plays as it arrives
 };
 
 // Ken Burns: a cross-fade, then a slow zoom and pan while the picture shows.
@@ -107,11 +110,16 @@ inline constexpr SaverOptionSwitch kSaverOptionSwitches[] = {
     {"MinRating", &SaverOptions::MinRating, 4},
     {"PortraitPairs", &SaverOptions::PortraitPairs, 0},
     {"Clock", &SaverOptions::Clock, kClockNone},
+    {"Videos", &SaverOptions::Videos, 0},
+    {"LivePhotos", &SaverOptions::LivePhotos, 1},
 };
 const SaverOptionSwitch& SaverOptionSwitchOf(int16_t SaverOptions::*field);
 inline constexpr int32_t kDefaultDelayTime = 3;
 // Seconds between pictures, 0..30.
 int32_t ClampDelayTime(long seconds);
+inline constexpr int32_t kDefaultVideoSeconds = 30;
+// Seconds of a clip at most, 1..600.
+int32_t ClampVideoSeconds(long seconds);
 
 void LoadSettings(const char* applicationName, Settings* settings);
 // The text of StartAfterMinutes, the watcher's idle time ("5" when the key
@@ -121,9 +129,9 @@ inline constexpr int16_t kDefaultStartAfterMinutes = 5;
 std::string ReadStartAfterMinutes(const char* applicationName);
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
-// Reads the switches of the table, DelayTime (clamped) and Exclude; of
-// Transition, TransitionTime, Caption, Background and Clock a value outside
-// its range is read as its default (the time and MinRating clamped). Order,
-// when given, decides EnableRND (every order but name shuffles); without it
-// EnableRND decides between name and shuffle.
+// Reads the switches of the table, DelayTime and VideoSeconds (clamped) and
+// Exclude; of Transition, TransitionTime, Caption, Background and Clock a
+// value outside its range is read as its default (the time and MinRating
+// clamped). Order, when given, decides EnableRND (every order but name
+// shuffles); without it EnableRND decides between name and shuffle.
 void ReadSaverOptions(SaverOptions* options);

@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "shell/input_watch.h"
 #include "shell/program.h"
+#include "show/clip_show.h"
 #include "show/effects/blurred_fill.h"
 #include "show/effects/caption.h"
 #include "show/effects/ken_burns.h"
@@ -158,19 +159,58 @@ FileStamp StampOfPicture(const std::string& path) {
 
 }  // namespace
 
-// False while the walk has yet to find a picture to decode.
+// False while the walk has yet to find a picture to decode. Clips that
+// cannot be shown are passed over, a few at most in one go.
 bool SaverWindow::DecodeNext() {
-  const char* path = Feed.NextPicture();
-  if (!path) return false;
-  Decode(path);
-  return true;
+  constexpr int kSkipsAtOnce = 8;
+  for (int tries = 1;; ++tries) {
+    const char* path = Feed.NextPicture();
+    if (!path) return false;
+    if (Decode(path, tries == kSkipsAtOnce)) return true;
+  }
 }
 
-void SaverWindow::Decode(const std::string& path) {
+bool SaverWindow::Decode(const std::string& path, bool lastTry) {
   SetFitTarget(HWindow);
   decodedPath = path;
   decodedStamp = StampOfPicture(path);
+  bool skip = false;
+  if (BeginClipPicture(path, gPictureStore, HWindow, &skip)) return true;
+  if (skip && !lastTry) return false;
   DecodePicture(path.c_str(), gPictureStore, HWindow, &gSettings);
+  return true;
+}
+
+int32_t SaverWindow::Hold() const { return afterClip_ ? 0 : gSaverOptions.DelayTime; }
+
+// A clip's frame when one is due; at its end the still that follows it, or
+// its last frame, is presented as the picture standing whole.
+void SaverWindow::StepClipFrame() {
+  if (InputWatch::Poll(HWindow)) return;  // the window closes; the clip stops with it
+  const ClipStep step = StepClip();
+  if (step == ClipStep::kNone) return;
+  if (step == ClipStep::kFrame) {
+    if (HDC dc = WindowDc()) {
+      MarkPresentInterim();
+      if (DrawClipFrame(dc, shownPicture, shownDirect)) {
+        DrawOverlays(dc, shownArea);
+        ReleaseDC(HWindow, dc);
+      } else {
+        PutClipFrame(gPictureStore);
+        DrawPicture(dc);
+      }
+    }
+    return;
+  }
+  const std::string still = ClipStill();
+  if (!still.empty()) {
+    DecodePicture(still.c_str(), gPictureStore, HWindow, &gSettings);
+    if (HDC dc = WindowDc()) DrawPicture(dc);
+  } else if (HDC dc = WindowDc()) {
+    ReleaseDC(HWindow, dc);  // the screen as it stands
+    afterClip_ = true;
+  }
+  FinishPicture();
 }
 
 // The walk is complete and found a single picture.
@@ -211,6 +251,7 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE, T
 HDC SaverWindow::WindowDc() { return GetDC(HWindow); }
 
 SaverWindow::~SaverWindow() {
+  StopClip();
   Feed.Stop();
   FreeFadeFrames();
   StopKenBurns();
@@ -233,7 +274,15 @@ void SaverWindow::ShowTick() {
   if (!gPictureStore || !gDisplayMapper) return;
   Feed.Take();
   if (FadeRunning()) {
+    if (ClipPending()) {  // a clip's first frame fading in
+      MarkPresentInterim();
+      ClipAboutToShow();
+    }
     if (StepFade(HWindow, [this] { return WindowDc(); })) FinishPicture();
+    return;
+  }
+  if (ClipPlaying()) {
+    StepClipFrame();
     return;
   }
   TickClock();
@@ -250,7 +299,7 @@ void SaverWindow::ShowTick() {
     LastShownTime = 0;
   }
   resized = false;
-  if (CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) return;
+  if (CurrentTimeSeconds() < LastShownTime + Hold()) return;
   // One picture stays on the screen until its file changes.
   if (LastShownTime != 0 && !redecode_ && !waiting_ && !KenBurnsRunning() && OnlyOnePicture()) {
     if (StampOfPicture(decodedPath) == decodedStamp) {
@@ -275,6 +324,11 @@ void SaverWindow::ShowTick() {
   NoteShownPicture(gPictureList.Position());
   shownPath_ = Feed.LastPath();
   orderNote_ = Feed.Catalogue().TakeMessage();
+  afterClip_ = false;
+  if (ClipPending()) {  // the picture stands whole at the clip's end
+    MarkPresentInterim();
+    ClipAboutToShow();
+  }
   if (HDC dc = WindowDc()) {
     if (HDC frame = FadeWanted(dc) ? BeginFade(dc) : nullptr) ShowFading(dc, frame);
     else DrawPicture(dc);
@@ -286,9 +340,13 @@ void SaverWindow::ShowTick() {
 // A moving picture keeps the store for its frames, and a single picture
 // stays in it: the next one is decoded when its time is up.
 void SaverWindow::FinishPicture() {
+  if (ClipPending()) {  // its first frame is up: the rest follow
+    StartClip();
+    return;
+  }
   LastShownTime = CurrentTimeSeconds();
   HDC screen = GetDC(nullptr);
-  const bool moving = screen && !pairedNow_ && StartKenBurns(screen, shownArea, shownPicture, shownDirect,
+  const bool moving = screen && !pairedNow_ && !afterClip_ && StartKenBurns(screen, shownArea, shownPicture, shownDirect,
                                                  gSaverOptions.DelayTime, decodedPath);
   if (screen) ReleaseDC(nullptr, screen);
   if (!moving && !OnlyOnePicture()) waiting_ = !DecodeNext();
@@ -318,6 +376,7 @@ void SaverWindow::ShowFading(HDC dc, HDC frame) {
 }
 
 int SaverWindow::FrameDueMilliseconds() {
+  if (ClipPlaying()) return ClipFrameDueMilliseconds();
   return FadeRunning() ? FadeFrameDueMilliseconds() : KenBurnsFrameDueMilliseconds();
 }
 
@@ -326,7 +385,7 @@ int SaverWindow::FrameDueMilliseconds() {
 // already come). While the walk has nothing to show, the worker's hand-over
 // ends the wait. Moving frames keep their own time.
 int32_t SaverWindow::DueSecond() {
-  if (!gPictureStore || !gDisplayMapper || FadeRunning() || KenBurnsRunning()) return 0;
+  if (!gPictureStore || !gDisplayMapper || FadeRunning() || KenBurnsRunning() || ClipPlaying()) return 0;
   if (resized) return CurrentTimeSeconds();
   const int32_t due = PictureDueSecond();
   if (clock_.ShownMinute() < 0) return due;
@@ -349,8 +408,8 @@ int32_t SaverWindow::PictureDueSecond() {
   if ((LastShownTime == 0 || waiting_) && !redecode_ && !Feed.Ready()) return CurrentTimeSeconds() + 1;
   if (LastShownTime == 0) return CurrentTimeSeconds();
   // A single picture is only looked at for changes, at most once a second.
-  if (OnlyOnePicture()) return LastShownTime + std::max<int32_t>(gSaverOptions.DelayTime, 1);
-  return LastShownTime + gSaverOptions.DelayTime;
+  if (OnlyOnePicture()) return LastShownTime + std::max<int32_t>(Hold(), 1);
+  return LastShownTime + Hold();
 }
 
 void SaverWindow::DrawOverlays(HDC dc, const RECT& client) {

@@ -37,7 +37,13 @@ class SaverWindow : public SaverShellWindow {
 
  private:
   bool DecodeNext();
-  void Decode(const std::string& path);
+  // False when the picture was a clip that could not be shown, skipped
+  // unless lastTry.
+  bool Decode(const std::string& path, bool lastTry = true);
+  void StepClipFrame();
+  // Seconds the picture on the screen stands: none after a clip, which
+  // stood for its own length.
+  int32_t Hold() const;
   bool OnlyOnePicture();
   void ShowFading(HDC dc, HDC frame);
   void FinishPicture();
@@ -59,6 +65,7 @@ class SaverWindow : public SaverShellWindow {
   RECT shownPicture{0, 0, 0, 0};
   bool shownDirect = false;
   bool pairedNow_ = false;  // two portraits share the screen
+  bool afterClip_ = false;  // the screen shows the end of a clip
 };
 
 // The folder the show walks: RootDirectory, or when that is empty or missing

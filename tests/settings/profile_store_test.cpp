@@ -137,4 +137,27 @@ TEST_F(Store, SaverOptionsOrderAndThePhotoFrame) {
   EXPECT_EQ(o.PortraitPairs, 0);
 }
 
+TEST_F(Store, ClipSettingsDefaultsAndRange) {
+  SaverOptions o;
+  ReadSaverOptions(&o);
+  EXPECT_EQ(o.Videos, 0);
+  EXPECT_EQ(o.LivePhotos, 1);
+  EXPECT_EQ(o.VideoSeconds, 30);
+  const struct {
+    const char* seconds;
+    int32_t want;
+  } cases[] = {{"0", 1}, {"601", 600}, {"-3", 1}, {"abc", 30}, {"45", 45}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    WritePrivateProfileString("Pivora", "VideoSeconds", c.seconds, "Pivora.INI");
+    ReadSaverOptions(&o);
+    EXPECT_EQ(o.VideoSeconds, c.want);
+  }
+  WritePrivateProfileString("Pivora", "Videos", "1", "Pivora.INI");
+  WritePrivateProfileString("Pivora", "LivePhotos", "0", "Pivora.INI");
+  ReadSaverOptions(&o);
+  EXPECT_EQ(o.Videos, 1);
+  EXPECT_EQ(o.LivePhotos, 0);
+}
+
 }  // namespace

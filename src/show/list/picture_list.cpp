@@ -3,6 +3,8 @@
 // before every directory entry and shuffles after each directory when asked.
 #include "show/list/picture_list.h"
 
+#include "show/list/clip_names.h"
+
 #include "platform/dos.h"
 #include "platform/system.h"
 #include "settings/settings.h"
@@ -72,6 +74,7 @@ bool IsPictureName(const std::string& name) {
     return true;
   if (gSaverOptions.EnableWEBP && lstrcmpi(e, ".WEBP") == 0) return true;
   if (gSaverOptions.EnableJXL && lstrcmpi(e, ".JXL") == 0) return true;
+  if (gSaverOptions.Videos && IsClipName(name)) return true;
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/windows.h"
 #include "settings/settings.h"
+#include "show/list/clip_names.h"
 #include "show/list/picture_list.h"
 
 namespace {
@@ -82,6 +83,7 @@ void Walk(const std::string& prefix, int budget, Context* c) {
   // Hidden entries are asked for only to see the marker files.
   if (FindFirst((prefix + "*.*").c_str(), A_SUBDIR | A_HIDDEN, &search, &first) && HoldsMarker(search)) return;
   const uint32_t serial = ++c->serial;
+  const LiveStills stills(search.entries);  // a Live Photo's clip is its still's
   for (const FindEntry& entry : search.entries) {
     if (entry.name[0] == '.') continue;  // hidden
     if (!c->sink->KeepGoing()) break;
@@ -89,7 +91,7 @@ void Walk(const std::string& prefix, int budget, Context* c) {
     if (WalkSkips(*c->rules, entry.name, enter)) continue;
     if (enter) {
       Walk(prefix + entry.name + "\\", budget - 1, c);
-    } else if (IsPictureName(entry.name)) {
+    } else if (IsPictureName(entry.name) && !(IsClipName(entry.name) && stills.Pairs(entry.name))) {
       c->sink->Picture(serial, prefix, entry.name);
     }
   }
