@@ -6,7 +6,9 @@
 # layer-shell protocol XML comes with librust-wayland-protocols-dev, the one
 # Debian package that ships it. The build packages of the test compositor
 # (../shared/compositors/build-sway.sh: sway 1.8.1 with the lock and idle
-# protocols) and swaylock and swaybg serve the lock and idle tests.
+# protocols) and swaylock and swaybg serve the lock and idle tests. The lock
+# authenticates through PAM (libpam0g-dev); its tests use pam_wrapper and
+# pam_matrix (libpam-wrapper) so that no system user or root is needed.
 set -euo pipefail
 
 PACKAGES=(
@@ -27,6 +29,7 @@ PACKAGES=(
   meson libdrm-dev libpixman-1-dev libinput-dev libudev-dev libseat-dev libgbm-dev
   libegl-dev libgles-dev hwdata libjson-c-dev libpcre2-dev libcairo2-dev libpango1.0-dev
   swaylock swaybg
+  libpam0g-dev libpam-wrapper
 )
 
 missing=()
