@@ -49,6 +49,8 @@ const char kLauncherUsage[] =
     "  --webp, --no-webp           WebP pictures shown or not\n"
     "  --jxl, --no-jxl             JPEG XL pictures shown or not\n"
     "  --color-profiles, --no-color-profiles  embedded colour profiles converted or not\n"
+    "  --lock                      lock the Wayland session, showing the pictures\n"
+    "                              (needs ext-session-lock-v1 and /etc/pam.d/pivora)\n"
     "  -v, --version               the program's version\n"
     "  -h, -help, --help           this text\n";
 
@@ -161,6 +163,13 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->framesDir = value;
     return !value.empty();
   }
+  if (name == "--lock-child") {
+    if (!ParseNumber(value, 3, 1023, &n)) return false;
+    options->lockChannel = static_cast<int>(n);
+    options->backend = BackendKind::LockChild;
+    options->backendGiven = true;
+    return true;
+  }
   if (name == "--quit-after") {
     if (!ParseNumber(value, 1, 1000000, &n)) return false;
     options->quitAfter = static_cast<int>(n);
@@ -204,7 +213,8 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
 // single-dash "-window-id" too, as saver hosts write it.
 constexpr const char* kValueOptions[] = {"--backend",     "--depth",       "--size",     "--frames",
                                          "--quit-after",  "--free-memory", "--delay",    "--root-directory",
-                                         "--window-id",   "-window-id",    "--fade-clock",  "--exclude"};
+                                         "--window-id",   "-window-id",    "--fade-clock",  "--exclude",
+                                         "--lock-child"};
 
 const char* ValueOptionOf(const std::string& name) {
   for (const char* option : kValueOptions)
@@ -279,6 +289,8 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
       options->help = true;
     } else if (arg == "--version" || arg == "-v") {
       options->version = true;
+    } else if (arg == "--lock") {
+      options->lock = true;
     } else if (arg == "--no-layer-shell") {
       options->noLayerShell = true;
     } else if (arg == "-root" || arg == "--root") {
