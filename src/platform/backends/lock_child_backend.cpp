@@ -27,8 +27,8 @@ void Lose() {
   PostInputMessage(WM_CLOSE, 0, 0);
 }
 
-// The frame's file: written, unmapped, then sealed so that it can change
-// size no more.
+// The frame's file: written, then sealed so that its size can change no
+// more (the compositor maps it writable, so no write seal).
 int FrameFile(const VirtualDisplay& display, FrameRecord* frame) {
   frame->width = static_cast<uint32_t>(display.width);
   frame->height = static_cast<uint32_t>(display.height);
@@ -46,7 +46,7 @@ int FrameFile(const VirtualDisplay& display, FrameRecord* frame) {
   auto* rows = static_cast<uint32_t*>(map);
   for (int y = 0; y < display.height; ++y) DisplayRowToXrgb(y, rows + static_cast<size_t>(y) * display.width);
   munmap(map, size);
-  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
     close(fd);
     return -1;
   }

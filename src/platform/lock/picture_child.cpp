@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -111,14 +112,26 @@ PictureChild::Read PictureChild::Receive(FrameRecord* record, int* frameFd, std:
     return Read::Bad;
   }
   // A file that could still shrink would let the child pull pixels away
-  // from under the compositor.
+  // from under the compositor; one the compositor cannot map shared and
+  // writable would make it drop our connection, and with it the password.
+  const char* fault = nullptr;
   const int seals = fcntl(files[0], F_GET_SEALS);
-  if (seals < 0 || !(seals & F_SEAL_SHRINK)) {
+  if (seals < 0 || !(seals & F_SEAL_SHRINK)) fault = "a memory file that may still shrink";
+  else if (seals & (F_SEAL_WRITE | F_SEAL_FUTURE_WRITE)) fault = "a memory file sealed against writing";
+  else if ((fcntl(files[0], F_GETFL) & O_ACCMODE) != O_RDWR) fault = "a memory file not open for writing";
+  if (!fault) {
+    const size_t mapped = static_cast<size_t>(record->offset + uint64_t{record->stride} * record->height);
+    void* trial = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, files[0], 0);
+    if (trial == MAP_FAILED) fault = "a memory file that cannot be mapped";
+    else munmap(trial, mapped);
+  }
+  if (fault) {
     CloseAll(files, fileCount);
-    *why = "a memory file that may still shrink";
+    *why = fault;
     Stop();
     return Read::Bad;
   }
+  CloseAll(files + 1, fileCount - 1);
   *frameFd = files[0];
   return Read::Frame;
 }

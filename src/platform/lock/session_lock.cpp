@@ -26,6 +26,7 @@ namespace {
 
 constexpr uint32_t kPlainColour = 0xFF1E2A36;
 constexpr int64_t kFirstFrameMs = 30000;  // a child silent this long after starting is hung
+constexpr int64_t kRestartPauseMs = 1000; // between a child's end and the next one
 constexpr size_t kSecretSize = 4096;
 
 int64_t NowMs() {
@@ -169,12 +170,12 @@ void StartChild(Output* o, int64_t now) {
 }
 
 // A child gone (crashed, hung or broken): the plain colour, and a new child
-// as soon as the budget allows.
+// after a pause, once the budget allows.
 void ChildLost(Output* o, int64_t now) {
   o->child.Stop();
   o->firstFrameByMs = -1;
   ShowPlain(o);
-  o->restartAtMs = o->budget.Take(now) ? now : o->budget.NextAllowedMs(now);
+  o->restartAtMs = now + kRestartPauseMs;
 }
 
 void ReadChild(Output* o, int64_t now) {
@@ -222,14 +223,24 @@ FieldLook LookNow(int64_t now) {
   return look;
 }
 
+// The compositor repaints a lock surface on its own commits only: after
+// the field changed, the lock surface is committed with the field's place
+// damaged.
+void CommitUnderField(Output* o) {
+  wl_surface_damage_buffer(o->surface, std::max(0, (o->width - kFieldWidth) / 2),
+                           std::max(0, (o->height - kFieldHeight) / 2), kFieldWidth, kFieldHeight);
+  wl_surface_commit(o->surface);
+}
+
 void DrawField(Output* o, const FieldLook& look) {
-  if (!o->fieldSurface) return;
+  if (!o->fieldSurface || !o->plain.buffer) return;
   o->fieldDirty = false;
   if (look.opacity == 0) {
     if (!o->fieldMapped) return;
     wl_surface_attach(o->fieldSurface, nullptr, 0, 0);
     wl_surface_commit(o->fieldSurface);
     o->fieldMapped = false;
+    CommitUnderField(o);
     return;
   }
   ShmBuffer* free = nullptr;
@@ -250,6 +261,7 @@ void DrawField(Output* o, const FieldLook& look) {
   wl_surface_commit(o->fieldSurface);
   free->busy = true;
   o->fieldMapped = true;
+  CommitUnderField(o);
 }
 
 void UpdateField(int64_t now, bool force) {
@@ -496,7 +508,7 @@ void RunTimers(int64_t now) {
       ChildLost(o.get(), now);
     }
     if (o->restartAtMs >= 0 && now >= o->restartAtMs) {
-      if (o->budget.NextAllowedMs(now) <= now || o->restartAtMs == now) StartChild(o.get(), now);
+      if (o->budget.Take(now)) StartChild(o.get(), now);
       else o->restartAtMs = o->budget.NextAllowedMs(now);
     }
   }
