@@ -7,6 +7,7 @@ PASSWORD='Right Horse 7'
 PAM_DIR=/usr/lib/x86_64-linux-gnu/pam_wrapper
 [ -d "$PAM_DIR" ] || PAM_DIR=$(dirname "$(find /usr/lib* -name pam_matrix.so 2>/dev/null | head -1)")
 FAILED=0
+LOCK_COMMAND=()
 fail() { echo "FAIL: $*"; FAILED=1; }
 sway_msg() { in_session swaymsg "$@" >/dev/null || fail "swaymsg $*"; }
 
@@ -79,9 +80,11 @@ locked_with_picture() {
 desktop_back() { look "$1" && ! has "$GREEN" && ! has "$PLAIN" && { has "$MAGENTA" || has "$YELLOW"; }; }
 output_gone() { ! in_session swaymsg -t get_outputs | grep -q "\"$1\""; }
 
+# The lock as LOCK_COMMAND says (default: pivora --lock), in the background.
 start_lock() {
   rm -f "$WORK/lock.status"
-  ( EXTRA_ENV="$LOCK_ENV ${LOCK_EXTRA_ENV:-}" in_session "$WORK/bin/pivora" --lock "$@" >>"$WORK/lock.log" 2>&1
+  [ ${#LOCK_COMMAND[@]} -eq 0 ] && LOCK_COMMAND=("$WORK/bin/pivora" --lock)
+  ( EXTRA_ENV="$LOCK_ENV ${LOCK_EXTRA_ENV:-}" in_session "${LOCK_COMMAND[@]}" >>"$WORK/lock.log" 2>&1
     echo $? >"$WORK/lock.status" ) &
 }
 lock_ended() { [ -s "$WORK/lock.status" ]; }
