@@ -80,7 +80,7 @@ lock_alive || fail "3b: the lock ended on a keymap that is not UTF-8"
 in_session wtype -s 300 "$PASSWORD" -k Return
 STATUS=$(lock_status)
 LOCK_UP=""
-[ "$STATUS" = 0 ] || { fail "4: the right password did not unlock after the hostile input: $STATUS"; shot HEADLESS-1 >/tmp/hostile4.png; }
+[ "$STATUS" = 0 ] || { fail "4: the right password did not unlock after the hostile input: $STATUS"; shot HEADLESS-1 >/tmp/hostile4.png; for p in $(pgrep -f "^$WORK/bin/pivora-lock"); do ls /proc/$p/task; for t in /proc/$p/task/*; do echo "$t $(cat $t/wchan) $(cat $t/stat | cut -d" " -f3)"; done; gdb -p $p -batch -ex "thread apply all bt" 2>&1 | grep "^#" | head -30; done; }
 until_true desktop_back HEADLESS-1 || fail "4: the desktop is not back"
 
 # 5. A child that sends nothing.
