@@ -44,7 +44,9 @@ lock_setup() {
   printf '%s:%s:pivora\n' "$SESSION_USER" "$PASSWORD" >"$WORK/pam/passdb"
   printf 'auth required %s/pam_matrix.so passdb=%s\naccount required %s/pam_matrix.so passdb=%s\n' \
     "$PAM_DIR" "$WORK/pam/passdb" "$PAM_DIR" "$WORK/pam/passdb" >"$WORK/pam/pivora"
-  LOCK_ENV="PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR=$WORK/pam LD_PRELOAD=libpam_wrapper.so"
+  # pam_wrapper loads libpam with RTLD_DEEPBIND unless told not to, which the
+  # sanitizers cannot run beside (pam_wrapper 1.1.4 reads the UID_ name).
+  LOCK_ENV="PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR=$WORK/pam PAM_WRAPPER_DISABLE_DEEPBIND=1 UID_WRAPPER_DISABLE_DEEPBIND=1 LD_PRELOAD=libpam_wrapper.so"
   printf 'xwayland disable\nexec swaybg -c "%s"\n' "$MAGENTA" >"$WORK/sway.conf"
   chmod -R a+rX "$WORK"
   [ -n "$USER_NAME" ] && chown -R "$USER_NAME" "$WORK/home"

@@ -416,18 +416,22 @@ const wl_pointer_listener kPointerListener = {&PointerEnter, &PointerLeave,     
 
 void Capabilities(void* data, wl_seat* wlSeat, uint32_t caps) {
   auto* seat = static_cast<Seat*>(data);
-  if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !seat->keyboard) {
+  // A keyboard asked for while the seat had none (keyboards that come and
+  // go, as virtual ones do) stays dead for good: each change of the seat
+  // gets a new one.
+  if (seat->keyboard) {
+    wl_keyboard_release(seat->keyboard);
+    seat->keyboard = nullptr;
+  }
+  if (caps & WL_SEAT_CAPABILITY_KEYBOARD) {
     seat->keyboard = wl_seat_get_keyboard(wlSeat);
     wl_keyboard_add_listener(seat->keyboard, &kKeyboardListener, seat);
-  } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && seat->keyboard) {
-    wl_keyboard_destroy(seat->keyboard);
-    seat->keyboard = nullptr;
   }
   if ((caps & WL_SEAT_CAPABILITY_POINTER) && !seat->pointer) {
     seat->pointer = wl_seat_get_pointer(wlSeat);
     wl_pointer_add_listener(seat->pointer, &kPointerListener, seat);
   } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && seat->pointer) {
-    wl_pointer_destroy(seat->pointer);
+    wl_pointer_release(seat->pointer);
     seat->pointer = nullptr;
   }
 }
