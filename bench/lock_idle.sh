@@ -19,7 +19,7 @@ SWAY_BIN=$("$HERE/../shared/compositors/build-sway.sh" 2>/dev/null || /work/shar
 session_init pivora-lockbench || exit 1
 trap session_cleanup EXIT
 lock_setup "$1" "$2"
-start_sway "$SWAY_BIN" "$WORK/sway.conf" || exit 1
+sway_start "$SWAY_BIN" "$WORK/sway.conf" || exit 1
 sway_msg output HEADLESS-1 mode 1280x720 position 0 0
 HZ=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

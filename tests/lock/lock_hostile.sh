@@ -32,7 +32,7 @@ lock_setup "$PIVORA" "$LOCK"
 cp "$HOSTILE" "$WORK/bin/hostile_child"
 cp "$KEYBOARD" "$WORK/keyboard"
 chmod a+rx "$WORK/bin/hostile_child" "$WORK/keyboard"
-start_sway "$SWAY_BIN" "$WORK/sway.conf" || { echo "SKIP: sway did not start"; exit 77; }
+sway_start "$SWAY_BIN" "$WORK/sway.conf" || { echo "SKIP: sway did not start"; exit 77; }
 sway_msg output HEADLESS-1 mode 1280x720 position 0 0
 until_true shows_colour HEADLESS-1 "$MAGENTA" || fail "the desktop never turned magenta"
 LOCK_COMMAND=("$WORK/bin/pivora-lock" --picture-program="$WORK/bin/hostile_child")

@@ -25,7 +25,7 @@ mkdir -p "$WORK/fakebin"
 printf '#!/bin/sh\necho "$@" >>"%s/loginctl.calls"\n' "$WORK/home" >"$WORK/fakebin/loginctl"
 chmod -R a+rx "$WORK/fakebin"
 SESSION_PATH=$WORK/fakebin:/usr/bin:/bin
-start_sway "$OLD_SWAY" "$WORK/sway.conf" || { echo "SKIP: sway 1.7 did not start"; exit 77; }
+sway_start "$OLD_SWAY" "$WORK/sway.conf" || { echo "SKIP: sway 1.7 did not start"; exit 77; }
 in_session swaymsg -t get_version | grep -q '1\.7' || echo "note: this sway is not 1.7: $(in_session swaymsg -t get_version)"
 until_true shows_colour HEADLESS-1 "$MAGENTA" || fail "the desktop never turned magenta"
 

@@ -30,7 +30,7 @@ SWAY_BIN=$("$BUILD_SWAY") || { echo "SKIP: sway 1.8.1 could not be built"; exit 
 session_init pivora-lock || exit 1
 trap session_cleanup EXIT
 lock_setup "$PIVORA" "$LOCK"
-start_sway "$SWAY_BIN" "$WORK/sway.conf" || { echo "SKIP: sway did not start"; exit 77; }
+sway_start "$SWAY_BIN" "$WORK/sway.conf" || { echo "SKIP: sway did not start"; exit 77; }
 sway_msg output HEADLESS-1 mode 1280x720 position 0 0
 until_true shows_colour HEADLESS-1 "$MAGENTA" || fail "the desktop never turned magenta"
 

@@ -6,7 +6,7 @@
 # session_init PREFIX: makes WORK (mode 755) and WORK/home, and the user;
 #   sets USER_NAME ("" when not root), SESSION_USER (who runs the session)
 #   and AS_USER. session_cleanup undoes it (call it from an EXIT trap).
-# start_sway BINARY CONFIG [PARENT_SOCKET]: headless (or, given the socket
+# sway_start BINARY CONFIG [PARENT_SOCKET]: headless (or, given the socket
 #   of a running sway, with outputs that are its windows); sets RUNTIME,
 #   WAYLAND, SWAYSOCK, SWAY (the started process) and SWAY_PID (sway itself).
 # in_session CMD...: as the user, with PATH=SESSION_PATH, HOME, PIVORA_HOME,
@@ -46,7 +46,7 @@ in_session() {
     ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} ${EXTRA_ENV:-} "$@"
 }
 
-start_sway() {
+sway_start() {
   local binary=$1 config=$2 backend=(WLR_BACKENDS=headless)
   [ -n "${3:-}" ] && backend=(WLR_BACKENDS=wayland WAYLAND_DISPLAY="$3")
   RUNTIME=$(mktemp -d "$WORK/run-XXXXXX")

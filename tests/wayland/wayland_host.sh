@@ -27,6 +27,7 @@ POINTER=$(readlink -f "$2")
 STORE_PASSWORD=$(readlink -f "$3")
 SAMPLES=$(readlink -f "$4")
 KEEP_DIR=$(pwd)
+. "$(dirname "$(readlink -f "$0")")/../support/sway_session.sh"
 TOOLS=(sway swaymsg grim wtype convert)
 [ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
 for tool in "${TOOLS[@]}"; do
@@ -72,38 +73,11 @@ FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 
 RUNTIME="" WAYLAND="" SWAYSOCK="" PIVORA_HOME=$WORK/home
-# Runs a command as the user in the session, with no DISPLAY.
-# The sanitizer build's settings go along.
-in_session() {
-  "${AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK/home" PIVORA_HOME="$PIVORA_HOME" \
-    XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY="$WAYLAND" SWAYSOCK="$SWAYSOCK" ASAN_OPTIONS="$ASAN_OPTIONS" \
-    ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} ${EXTRA_ENV:-} "$@"
-}
+# in_session runs a command as the user in the session, with no DISPLAY
+# and the sanitizer build's settings (tests/support/sway_session.sh).
 # Starts a sway and points the session at it: headless, or, given the
 # socket of a running sway, one whose outputs are windows of that one.
-start_sway() {
-  local backend=(WLR_BACKENDS=headless)
-  [ -n "${1:-}" ] && backend=(WLR_BACKENDS=wayland WAYLAND_DISPLAY="$1")
-  RUNTIME=$(mktemp -d "$WORK/run-XXXXXX")
-  chmod 700 "$RUNTIME"
-  [ -n "$USER_NAME" ] && chown "$USER_NAME" "$RUNTIME"
-  "${AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$RUNTIME" "${backend[@]}" \
-    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$WORK/sway.conf" >"$RUNTIME.log" 2>&1 &
-  SWAY=$!
-  WAYLAND="" SWAYSOCK=""
-  for _ in $(seq 100); do
-    WAYLAND=$(cd "$RUNTIME" && ls wayland-? 2>/dev/null | head -1)
-    SWAYSOCK=$(ls "$RUNTIME"/sway-ipc.*.sock 2>/dev/null | head -1)
-    if [ -n "$WAYLAND" ] && [ -n "$SWAYSOCK" ] && in_session swaymsg -t get_outputs >/dev/null 2>&1; then
-      # sway itself (SWAY may be runuser): its IPC socket is named for it.
-      SWAY_PID=${SWAYSOCK%.sock} SWAY_PID=${SWAY_PID##*.}
-      return 0
-    fi
-    sleep 0.1
-  done
-  cat "$RUNTIME.log"
-  return 1
-}
+start_sway() { sway_start sway "$WORK/sway.conf" "${1:-}"; }
 sway_msg() { in_session swaymsg "$@" >/dev/null || fail "swaymsg $*"; }
 
 # The pivora processes of this test.
