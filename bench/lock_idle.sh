@@ -12,7 +12,7 @@ set -u
 HERE=$(cd "$(dirname "$0")/.." && pwd)
 . "$HERE/tests/support/sway_session.sh"
 . "$HERE/tests/lock/lock_steps.sh"
-MEASURED=20
+MEASURED=${MEASURED:-20}
 lock_tools_present || exit 77
 command -v swaylock >/dev/null || { echo "swaylock is missing"; exit 77; }
 SWAY_BIN=$("$HERE/../shared/compositors/build-sway.sh" 2>/dev/null || /work/shared/compositors/build-sway.sh) || exit 77
@@ -22,7 +22,7 @@ lock_setup "$1" "$2"
 sway_start "$SWAY_BIN" "$WORK/sway.conf" || exit 1
 sway_msg output HEADLESS-1 mode 1280x720 position 0 0
 HZ=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 measure() {
   local label=$1 pids=$2 t0=0 t1=0 p
   for p in $pids; do t0=$((t0 + $(ticks "$p"))); done
@@ -37,7 +37,7 @@ measure() {
 ( EXTRA_ENV=$LOCK_ENV in_session swaylock -c 203040 >/dev/null 2>&1 ) &
 until_true eval 'pgrep -x swaylock >/dev/null'
 sleep 3
-measure "swaylock (yardstick)" "$(pgrep -x swaylock)"
+measure "swaylock (yardstick)" "$(pgrep -x swaylock | tr "\n" " ")"
 pkill -KILL -x swaylock
 
 LOCK_EXTRA_ENV=WAYLAND_DEBUG=1 start_lock
@@ -55,7 +55,7 @@ in_session wtype -s 300 "$PASSWORD" -k Return
 # last press is Return, which ends in unlock_and_destroy.
 awk '
   /wl_compositor@[0-9]+\.create_surface/ { n++; if (n == 2) { match($0, /wl_surface@[0-9]+/); field = substr($0, RSTART, RLENGTH) } }
-  { t = substr($1, 2) + 0 }
+  match($0, /^\[ *[0-9.]+\]/) { t = substr($0, RSTART + 1, RLENGTH - 2) + 0 }
   /wl_keyboard@[0-9]+\.key\(/ && /, 1\)$/ { pressed = t; last = t }
   field != "" && index($0, field ".commit()") && pressed > 0 { d[k++] = t - pressed; pressed = 0 }
   /unlock_and_destroy/ { unlock = t }

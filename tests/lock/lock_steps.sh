@@ -111,6 +111,8 @@ client_alive() { [ ! -s "$WORK/client.status" ] && pgrep -f "^$WORK/client/show"
 
 lock_finish() {
   pkill -KILL -f "^$WORK/client/show" 2>/dev/null
+  # The sanitizer build's reports, of the lock or of its children.
+  grep -q "Sanitizer\|runtime error:" "$WORK/lock.log" 2>/dev/null && fail "a sanitizer reported on the lock's side"
   if [ "$FAILED" -ne 0 ]; then
     echo "--- lock log"; cat "$WORK/lock.log" 2>/dev/null
     echo "--- sway log"; tail -20 "$RUNTIME.log" 2>/dev/null
