@@ -47,8 +47,8 @@ measure "pivora-lock + child" "$(pgrep -f "^$WORK/bin/pivora")"
 measure "pivora-lock alone" "$(pgrep -f "^$WORK/bin/pivora-lock")"
 
 # Key to dot: ten keys, then the right password.
-in_session wtype -s 300 -d 50 abcdefghij -k Escape
-in_session wtype -s 300 "$PASSWORD" -k Return
+type_keys -d 50 abcdefghij -k Escape
+type_keys "$PASSWORD" -k Return
 [ "$(lock_status)" = 0 ] || echo "the lock did not end with status 0"
 # The debug log: "[ms] event" lines; each key press, then our next commit
 # of the field's surface (the subsurface is the second surface made). The

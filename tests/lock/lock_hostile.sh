@@ -50,7 +50,7 @@ for mode in beyond unsealed files garbage; do
   lock_alive || fail "1 $mode: the lock ended"
   shows_plain HEADLESS-1 || fail "1 $mode: the output lost its plain colour"
   [ "$mode" = garbage ] && break  # this lock goes on with the steps below
-  in_session wtype -s 300 "$PASSWORD" -k Return
+  type_keys "$PASSWORD" -k Return
   STATUS=$(lock_status)
   LOCK_UP=""
   [ "$STATUS" = 0 ] || fail "1 $mode: the right password did not unlock: $STATUS"
@@ -59,13 +59,13 @@ done
 
 # 2. A password of 10,000 characters ('z' pressed and let go 10,000 times).
 in_session "$WORK/keyboard" flood 20000 || fail "2: the virtual keyboard failed"
-in_session wtype -s 300 -k Return
+type_keys -k Return
 until_true shows_colour HEADLESS-1 "$WRONG_TEXT" || fail "2: no 'Wrong password' after 10,000 characters"
 lock_alive || fail "2: the lock ended after 10,000 characters"
 
 # 3. 100,000 key events, then Escape.
 in_session "$WORK/keyboard" flood 100000 || fail "3: the virtual keyboard failed"
-in_session wtype -s 300 -k Escape
+type_keys -k Escape
 lock_alive || fail "3: the lock ended in a flood of keys"
 no_desktop HEADLESS-1 || fail "3: the desktop shows after the flood"
 
@@ -77,7 +77,7 @@ in_session "$WORK/keyboard" --keymap="$WORK/bad.xkb" flood 10 || fail "3b: the v
 lock_alive || fail "3b: the lock ended on a keymap that is not UTF-8"
 
 # 4. The right password still unlocks.
-in_session wtype -s 300 "$PASSWORD" -k Return
+type_keys "$PASSWORD" -k Return
 STATUS=$(lock_status)
 LOCK_UP=""
 [ "$STATUS" = 0 ] || { fail "4: the right password did not unlock after the hostile input: $STATUS"; shot HEADLESS-1 >/tmp/hostile4.png; for p in $(pgrep -f "^$WORK/bin/pivora-lock"); do ls /proc/$p/task; for t in /proc/$p/task/*; do echo "$t $(cat $t/wchan) $(cat $t/stat | cut -d" " -f3)"; done; gdb -p $p -batch -ex "thread apply all bt" 2>&1 | grep "^#" | head -30; done; }
@@ -87,7 +87,7 @@ until_true desktop_back HEADLESS-1 || fail "4: the desktop is not back"
 LOCK_EXTRA_ENV=PIVORA_HOSTILE=silent start_lock
 until_true covered || fail "5: the lock does not cover the output with its plain colour"
 lock_alive || fail "5: the lock ended"
-in_session wtype -s 300 "$PASSWORD" -k Return
+type_keys "$PASSWORD" -k Return
 STATUS=$(lock_status)
 LOCK_UP=""
 [ "$STATUS" = 0 ] || fail "5: the right password did not unlock beside a silent child: $STATUS"

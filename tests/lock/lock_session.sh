@@ -48,7 +48,7 @@ start_lock
 until_true locked_with_picture HEADLESS-1 || fail "1: HEADLESS-1 does not show the picture under the lock"
 start_client
 # 2. A wrong password.
-in_session wtype -s 300 'wrong horse' -k Return
+type_keys 'wrong horse' -k Return
 until_true shows_colour HEADLESS-1 "$WRONG_TEXT" || fail "2: no 'Wrong password' after a wrong password"
 lock_alive || fail "2: the lock ended after a wrong password"
 no_desktop HEADLESS-1 || fail "2: the desktop shows after a wrong password"
@@ -88,7 +88,7 @@ shows_colour HEADLESS-1 "$RED" && fail "7: red is left under the new lock"
 # 9, 10. The client never showed, and no key reached it.
 client_alive || fail "10: the test client ended: a key reached it"
 # 8. The right password.
-in_session wtype -s 300 "$PASSWORD" -k Return
+type_keys "$PASSWORD" -k Return
 STATUS=$(lock_status)
 LOCK_UP=""
 [ "$STATUS" = 0 ] || fail "8: the right password did not end the lock with status 0: $STATUS"

@@ -9,6 +9,10 @@ PAM_DIR=/usr/lib/x86_64-linux-gnu/pam_wrapper
 FAILED=0
 LOCK_COMMAND=()
 fail() { echo "FAIL: $*"; FAILED=1; }
+# Types with wtype: it waits for its new keyboard to reach the lock, and
+# waits again before it goes, since sway may drop the last key of a virtual
+# keyboard that goes at once.
+type_keys() { in_session wtype -s 300 "$@" -s 300; }
 sway_msg() { in_session swaymsg "$@" >/dev/null || fail "swaymsg $*"; }
 
 lock_tools_present() {

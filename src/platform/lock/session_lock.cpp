@@ -28,6 +28,9 @@ constexpr uint32_t kPlainColour = 0xFF1E2A36;
 constexpr int64_t kFirstFrameMs = 30000;  // a child silent this long after starting is hung
 constexpr int64_t kRestartPauseMs = 1000; // between a child's end and the next one
 constexpr size_t kSecretSize = 4096;
+// The field is drawn at most once a frame, so that a flood of keys is read
+// as fast as it comes: a compositor drops a client that falls behind.
+constexpr int64_t kFieldFrameMs = 16;
 
 int64_t NowMs() {
   timespec t{};
@@ -130,6 +133,8 @@ struct Lock {
   PasswordField* field = nullptr;
   FieldPainter* painter = nullptr;
   std::string lastLook;  // what the field shows now, to redraw only on change
+  int64_t lastDrawMs = -kFieldFrameMs;
+  bool drawDue = false;  // a change waits for the next frame
 };
 
 Lock lock;
@@ -269,11 +274,17 @@ void UpdateField(int64_t now, bool force) {
   const FieldLook look = LookNow(now);
   const std::string key = std::to_string(look.dots) + "/" + std::to_string(look.capsLock) + "/" +
                           std::to_string(look.opacity) + "/" + look.message;
-  if (!force && key == lock.lastLook) {
+  if (!force && key == lock.lastLook && !lock.drawDue) {
     for (auto& o : lock.outputs)
       if (o->fieldDirty) DrawField(o.get(), look);
     return;
   }
+  if (!force && now - lock.lastDrawMs < kFieldFrameMs) {
+    lock.drawDue = true;
+    return;
+  }
+  lock.drawDue = false;
+  lock.lastDrawMs = now;
   lock.lastLook = key;
   for (auto& o : lock.outputs) DrawField(o.get(), look);
 }
@@ -502,6 +513,7 @@ int64_t NextTimeout(int64_t now) {
     sooner(o->restartAtMs);
     sooner(o->firstFrameByMs);
   }
+  if (lock.drawDue) sooner(lock.lastDrawMs + kFieldFrameMs);
   return next;
 }
 
