@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all against their yardsticks,
-# then the idle-show figures (X11, and Wayland under a headless sway).
+# then the idle-show figures (X11, and Wayland under a headless sway) and the
+# screen lock's.
 # Results go to stdout; bench/README.md records them.
 #   scripts/bench.sh [BENCH_NAME...]   e.g. scripts/bench.sh gif_bench
 set -euo pipefail
@@ -22,4 +23,7 @@ if [ $# -eq 0 ]; then
   bench/idle_cpu.sh "$dir/src/pivora"
   echo "== wayland"
   bench/wayland_idle.sh "$dir/src/pivora" "$dir/bench/virtual_pointer" "$dir/bench/wayland_bench"
+  echo "== lock"
+  cmake --build "$dir" -j2 --target pivora-lock
+  bench/lock_idle.sh "$dir/src/pivora" "$dir/src/pivora-lock"
 fi

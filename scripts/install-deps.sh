@@ -18,6 +18,8 @@
 # (Japanese) and DejaVu Sans (Arabic, U+FFFD) are what the caption tests'
 # fontconfig falls back to.
 # FFmpeg's libraries read the clips; the ffmpeg program makes the tests' clips.
+# The lock authenticates through PAM (libpam0g-dev); its tests use pam_wrapper
+# and pam_matrix (libpam-wrapper) so that no system user or root is needed.
 set -euo pipefail
 
 PACKAGES=(
@@ -42,6 +44,7 @@ PACKAGES=(
   libsystemd-dev libxss-dev libpam-wrapper
   libsqlite3-dev libimage-exiftool-perl
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  libpam0g-dev
 )
 
 missing=()

@@ -66,6 +66,8 @@ const char kLauncherUsage[] =
     "  --video-seconds=N           1 to 600 seconds of a clip at most\n"
     "  --live-photos, --no-live-photos  a motion photo's clip plays as it arrives,\n"
     "                              or only the still shows\n"
+    "  --lock                      lock the Wayland session, showing the pictures\n"
+    "                              (needs ext-session-lock-v1 and /etc/pam.d/pivora)\n"
     "  -v, --version               the program's version\n"
     "  -h, -help, --help           this text\n";
 
@@ -184,6 +186,13 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->framesDir = value;
     return !value.empty();
   }
+  if (name == "--lock-child") {
+    if (!ParseNumber(value, 3, 1023, &n)) return false;
+    options->lockChannel = static_cast<int>(n);
+    options->backend = BackendKind::LockChild;
+    options->backendGiven = true;
+    return true;
+  }
   if (name == "--quit-after") {
     if (!ParseNumber(value, 1, 1000000, &n)) return false;
     options->quitAfter = static_cast<int>(n);
@@ -250,7 +259,7 @@ constexpr const char* kValueOptions[] = {"--backend",     "--depth",       "--si
                                          "--quit-after",  "--free-memory", "--delay",    "--root-directory",
                                          "--window-id",   "-window-id",    "--fade-clock",  "--exclude",
                                          "--idle-seconds", "--min-rating",  "--order",
-                                         "--video-seconds"};
+                                         "--video-seconds", "--lock-child"};
 
 const char* ValueOptionOf(const std::string& name) {
   for (const char* option : kValueOptions)
@@ -330,6 +339,8 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
       options->help = true;
     } else if (arg == "--version" || arg == "-v") {
       options->version = true;
+    } else if (arg == "--lock") {
+      options->lock = true;
     } else if (arg == "--no-layer-shell") {
       options->noLayerShell = true;
     } else if (arg == "-root" || arg == "--root") {

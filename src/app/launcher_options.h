@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-enum class BackendKind { Sdl, Headless, X11, Wayland };
+enum class BackendKind { Sdl, Headless, X11, Wayland, LockChild };
 
 struct LauncherOptions {
   BackendKind backend = BackendKind::Headless;
@@ -21,6 +21,8 @@ struct LauncherOptions {
   int quitAfter = 0;      // headless: close after this many drawn pictures
   int fadeClockStep = 0;  // headless: the fade's clock moves this many ms per frame shown
   uint32_t freeMemory = 0;
+  bool lock = false;     // lock the session (pivora-lock does it)
+  int lockChannel = -1;  // lock-child: the lock's socket; the backend is LockChild
   bool help = false;
   bool version = false;
   // x11: the window to draw into; 0 means the root window.

@@ -15,6 +15,7 @@
 #include "platform/backends/wayland/outputs.h"
 #include "platform/session/instance_lock.h"
 #include "platform/session/own_program.h"
+#include "platform/lock_program.h"
 #include "platform/system.h"
 #include "session/watch_main.h"
 #include "settings/run_settings.h"
@@ -34,6 +35,7 @@ const Host& HostOf(BackendKind kind) {
     case BackendKind::Sdl: return SdlHost();
     case BackendKind::X11: return X11Host();
     case BackendKind::Wayland: return WaylandHost();
+    case BackendKind::LockChild: return LockChildHost();
     case BackendKind::Headless: break;
   }
   return HeadlessHost();
@@ -50,6 +52,7 @@ HostOptions HostOptionsOf(const LauncherOptions& options) {
   host.x11Window = options.x11Window;
   host.x11Root = options.x11Window == 0;
   host.xdgShell = options.noLayerShell;
+  host.lockChannel = options.lockChannel;
   return host;
 }
 
@@ -159,9 +162,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.watch) return Watch();
-  // Without a display only the headless backend can run; anything else
-  // would wait for ever on a screen nobody sees.
-  if (!options.displayFound && !(options.backendGiven && options.backend == BackendKind::Headless)) {
+  if (options.lock) return ExecLockProgram();
+  // Without a display only the headless backend and the lock's picture
+  // child can run; anything else would wait for ever on a screen nobody sees.
+  const bool offscreen = options.backend == BackendKind::Headless || options.backend == BackendKind::LockChild;
+  if (!options.displayFound && !(options.backendGiven && offscreen)) {
     std::fputs("pivora: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                "--backend=headless runs without one\n",
                stderr);

@@ -29,6 +29,10 @@ for prefix in /usr /opt/pivora; do
   root=$dest$prefix
   [ -x "$root/bin/pivora" ] || fail "$prefix: no bin/pivora"
   [ -x "$root/libexec/pivora/pivora-watch" ] || fail "$prefix: no libexec/pivora/pivora-watch"
+  [ -x "$root/libexec/pivora/pivora-lock" ] || fail "$prefix: no libexec/pivora/pivora-lock"
+  grep -qx "@include common-auth" "$root/etc/pam.d/pivora" 2>/dev/null &&
+    grep -qx "@include common-account" "$root/etc/pam.d/pivora" ||
+    fail "$prefix: no etc/pam.d/pivora with common-auth and common-account"
   [ "$(readlink -f "$root/libexec/xscreensaver/pivora")" = "$(readlink -f "$root/bin/pivora")" ] ||
     fail "$prefix: libexec/xscreensaver/pivora does not lead to bin/pivora"
   for f in share/xscreensaver/config/pivora.xml share/applications/screensavers/pivora.desktop \

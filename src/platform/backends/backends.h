@@ -4,7 +4,8 @@
 // framebuffer in memory (input injected by tests and scripts, frames written
 // as PNG files), sdl is a real borderless window over the desktop, x11
 // draws into a window that a saver daemon hands us, and wayland covers one
-// output of a Wayland compositor. The launcher picks one.
+// output of a Wayland compositor; lock-child draws for the screen lock. The
+// launcher picks one.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct HostOptions {
   RECT area{0, 0, 0, 0};        // sdl, x11 root: one monitor's part of the screen; empty: all of it
   uint32_t waylandOutput = 0;   // wayland: the compositor's name of the output; 0: the first
   bool xdgShell = false;        // wayland: a fullscreen toplevel even where layer-shell is offered
+  int lockChannel = -1;         // lock-child: the socket to the lock process
 };
 
 struct Host {
@@ -41,6 +43,8 @@ const Host& HeadlessHost();
 const Host& SdlHost();
 const Host& X11Host();
 const Host& WaylandHost();
+// The lock's picture child: frames go to the lock process as memory files.
+const Host& LockChildHost();
 
 // Makes the host current for the window layer, the display and new dialogs.
 void InstallHost(const Host& host);

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The lock against hostile input, under a headless sway 1.8.1 as in
+# lock_session.sh. Each time the lock must live on, keep the desktop
+# covered, and still open for the right password:
+#   1. picture children that claim more pixels than their memory file holds,
+#      send a file that may shrink, two files, or random records: each is
+#      stopped and started again, and the output keeps its plain colour;
+#   2. a password of 10,000 characters: "Wrong password";
+#   3. a flood of 100,000 key events, then Escape;
+#   3b. a keymap whose names are not UTF-8;
+#   4. the right password unlocks (status 0);
+#   5. a child that never sends a frame: plain colour, and the right
+#      password unlocks.
+# Exit 77 (skip) when a tool is missing.
+set -u
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0"
+PIVORA=$(readlink -f "$1")
+LOCK=$(readlink -f "$2")
+HOSTILE=$(readlink -f "$3")
+BUILD_SWAY=$4
+KEYBOARD=${5:+$(readlink -f "$5")}
+[ -n "$KEYBOARD" ] || { echo "SKIP: no virtual keyboard helper (the wlroots sources were not found)"; exit 77; }
+HERE=$(dirname "$(readlink -f "$0")")
+. "$HERE/../support/sway_session.sh"
+. "$HERE/lock_steps.sh"
+
+lock_tools_present || exit 77
+SWAY_BIN=$("$BUILD_SWAY") || { echo "SKIP: sway 1.8.1 could not be built"; exit 77; }
+session_init pivora-hostile || exit 1
+trap session_cleanup EXIT
+lock_setup "$PIVORA" "$LOCK"
+cp "$HOSTILE" "$WORK/bin/hostile_child"
+cp "$KEYBOARD" "$WORK/keyboard"
+chmod a+rx "$WORK/bin/hostile_child" "$WORK/keyboard"
+sway_start "$SWAY_BIN" "$WORK/sway.conf" || { echo "SKIP: sway did not start"; exit 77; }
+sway_msg output HEADLESS-1 mode 1280x720 position 0 0
+until_true shows_colour HEADLESS-1 "$MAGENTA" || fail "the desktop never turned magenta"
+LOCK_COMMAND=("$WORK/bin/pivora-lock" --picture-program="$WORK/bin/hostile_child")
+faults() { grep -c "the picture child sent" "$WORK/lock.log"; }
+covered() { shows_plain HEADLESS-1 && ! has "$MAGENTA" && LOCK_UP=1; }
+
+# 1. Broken frames, one kind per lock run, each unlocked again.
+KIND=0
+for mode in beyond unsealed files garbage; do
+  LOCK_EXTRA_ENV=PIVORA_HOSTILE=$mode start_lock
+  until_true covered || fail "1 $mode: the lock does not cover the output with its plain colour"
+  # Seen twice: stopped, and the one started after it too.
+  until_true eval '[ "$(faults)" -ge $((KIND + 2)) ]' || fail "1 $mode: the fault was not seen twice: $(faults)"
+  KIND=$(faults)
+  lock_alive || fail "1 $mode: the lock ended"
+  shows_plain HEADLESS-1 || fail "1 $mode: the output lost its plain colour"
+  [ "$mode" = garbage ] && break  # this lock goes on with the steps below
+  type_keys "$PASSWORD" -k Return
+  STATUS=$(lock_status)
+  LOCK_UP=""
+  [ "$STATUS" = 0 ] || fail "1 $mode: the right password did not unlock: $STATUS"
+  until_true desktop_back HEADLESS-1 || fail "1 $mode: the desktop is not back"
+done
+
+# 2. A password of 10,000 characters ('z' pressed and let go 10,000 times).
+in_session "$WORK/keyboard" flood 20000 || fail "2: the virtual keyboard failed"
+type_keys -k Return
+until_true shows_colour HEADLESS-1 "$WRONG_TEXT" || fail "2: no 'Wrong password' after 10,000 characters"
+lock_alive || fail "2: the lock ended after 10,000 characters"
+
+# 3. 100,000 key events, then Escape.
+in_session "$WORK/keyboard" flood 100000 || fail "3: the virtual keyboard failed"
+type_keys -k Escape
+lock_alive || fail "3: the lock ended in a flood of keys"
+no_desktop HEADLESS-1 || fail "3: the desktop shows after the flood"
+
+# 3b. A keymap with bytes that are not UTF-8 in its names.
+in_session "$WORK/keyboard" --dump | sed '0,/xkb_keycodes "[^"]*"/s//xkb_keycodes "\xff\xfe\xc3"/' >"$WORK/bad.xkb"
+grep -q $'\xff\xfe' "$WORK/bad.xkb" || fail "3b: the keymap was not made"
+chmod a+r "$WORK/bad.xkb"
+in_session "$WORK/keyboard" --keymap="$WORK/bad.xkb" flood 10 || fail "3b: the virtual keyboard failed"
+lock_alive || fail "3b: the lock ended on a keymap that is not UTF-8"
+
+# 4. The right password still unlocks.
+type_keys "$PASSWORD" -k Return
+STATUS=$(lock_status)
+LOCK_UP=""
+[ "$STATUS" = 0 ] || { fail "4: the right password did not unlock after the hostile input: $STATUS"; shot HEADLESS-1 >/tmp/hostile4.png; for p in $(pgrep -f "^$WORK/bin/pivora-lock"); do ls /proc/$p/task; for t in /proc/$p/task/*; do echo "$t $(cat $t/wchan) $(cat $t/stat | cut -d" " -f3)"; done; gdb -p $p -batch -ex "thread apply all bt" 2>&1 | grep "^#" | head -30; done; }
+until_true desktop_back HEADLESS-1 || fail "4: the desktop is not back"
+
+# 5. A child that sends nothing.
+LOCK_EXTRA_ENV=PIVORA_HOSTILE=silent start_lock
+until_true covered || fail "5: the lock does not cover the output with its plain colour"
+lock_alive || fail "5: the lock ended"
+type_keys "$PASSWORD" -k Return
+STATUS=$(lock_status)
+LOCK_UP=""
+[ "$STATUS" = 0 ] || fail "5: the right password did not unlock beside a silent child: $STATUS"
+until_true desktop_back HEADLESS-1 || fail "5: the desktop is not back"
+none_left || fail "5: a process of the lock is left: $(pgrep -af "^$WORK/bin/")"
+[ -s "$WORK/saw-desktop" ] && fail "the desktop showed while locked: $(sort -u "$WORK/saw-desktop")"
+
+lock_finish
