@@ -16,6 +16,7 @@
 #include "show/list/picture_list.h"
 #include "show/list/picture_order.h"
 #include "show/list/show_place.h"
+#include "show/list/slot_worker.h"
 
 struct CatalogueSlot {
   std::mutex lock;
@@ -106,17 +107,7 @@ void CatalogueOrder::Begin(const PathTable& list, const std::string& root) {
   worker_ = std::thread(RunFill, slot_, list, std::move(hostFolders), hostRoot);
 }
 
-void CatalogueOrder::Stop() {
-  if (!worker_.joinable()) return;
-  slot_->stop = true;
-  bool finished = false;
-  {
-    std::unique_lock<std::mutex> hold(slot_->lock);
-    finished = slot_->ended.wait_for(hold, std::chrono::milliseconds(100), [this] { return slot_->finished; });
-  }
-  if (finished) worker_.join();
-  else worker_.detach();
-}
+void CatalogueOrder::Stop() { StopSlotWorker(&worker_, slot_); }
 
 bool CatalogueOrder::Take() {
   if (known_ || !slot_) return known_;

@@ -19,6 +19,7 @@
 #include "show/list/picture_list.h"
 #include "show/list/picture_walk.h"
 #include "show/list/show_place.h"
+#include "show/list/slot_worker.h"
 
 // The one hand-over point between the worker and the show's thread.
 struct WalkSlot {
@@ -144,18 +145,7 @@ bool PictureFeed::HeadStartOver(HWND window, std::chrono::steady_clock::time_poi
   return false;
 }
 
-void PictureFeed::Stop() {
-  if (!worker_.joinable()) return;
-  slot_->stop = true;
-  bool finished = false;
-  {
-    std::unique_lock<std::mutex> hold(slot_->lock);
-    finished = slot_->ended.wait_for(hold, std::chrono::milliseconds(100), [this] { return slot_->finished; });
-  }
-  // A worker held up in a slow folder read keeps only its own slot alive.
-  if (finished) worker_.join();
-  else worker_.detach();
-}
+void PictureFeed::Stop() { StopSlotWorker(&worker_, slot_); }
 
 bool PictureFeed::Take() {
   if (complete_ || !slot_) return complete_;
