@@ -29,13 +29,16 @@ uint64_t Mix(uint64_t hash, std::string_view s) {
   return hash;
 }
 
+// A name as callers give it, a C string: up to its first zero byte.
+std::string_view AsCName(std::string_view name) { return name.substr(0, name.find('\0')); }
+
 // The section a line opens ("[Name]", blanks around allowed), or false.
 bool SectionNameOf(std::string_view line, std::string_view* name) {
   const std::string_view t = Trim(line);
   if (t.size() < 2 || t[0] != '[') return false;
   const size_t close = t.find(']');
   if (close == std::string_view::npos) return false;
-  *name = Trim(t.substr(1, close - 1));
+  *name = AsCName(Trim(t.substr(1, close - 1)));
   return true;
 }
 
@@ -138,7 +141,7 @@ bool ProfileText::KeyOf(const Line& line, std::string_view* key, std::string_vie
   if (t.empty() || t[0] == ';' || t[0] == '[') return false;
   const size_t eq = t.find('=');
   if (eq == std::string_view::npos) return false;
-  *key = Trim(t.substr(0, eq));
+  *key = AsCName(Trim(t.substr(0, eq)));
   if (value) *value = Trim(t.substr(eq + 1));
   return true;
 }
@@ -171,7 +174,6 @@ void ProfileText::IndexSection(int section) {
 // ---- Lookups ---------------------------------------------------------------------
 
 int ProfileText::FindSection(std::string_view name) const {
-  name = Trim(name);
   const Entry* e = sectionIndex_.Find(SectionHash(name), [&](const Entry& e) {
     std::string_view n;
     return SectionNameOf(Content(sections_[e.section].lines[0]), &n) && SameFolded(n, name);
@@ -180,7 +182,7 @@ int ProfileText::FindSection(std::string_view name) const {
 }
 
 bool ProfileText::FindValue(int section, std::string_view key, std::string* value) const {
-  const Entry* e = section >= 0 ? KeyEntry(section, Trim(key)) : nullptr;
+  const Entry* e = section >= 0 ? KeyEntry(section, key) : nullptr;
   if (!e) return false;
   std::string_view k, v;
   KeyOf(sections_[section].lines[e->position], &k, &v);
@@ -230,7 +232,7 @@ bool ProfileText::SetValue(std::string_view section, std::string_view key, std::
   if (s < 0) s = AddSection(section);
   std::vector<Line>& lines = sections_[s].lines;
   std::string line;
-  if (Entry* e = KeyEntry(s, Trim(key))) {
+  if (Entry* e = KeyEntry(s, key)) {
     std::string_view existing, old;  // the key keeps the spelling the file gave it
     KeyOf(lines[e->position], &existing, &old);
     line.append(existing).append("=").append(value);
@@ -260,7 +262,7 @@ bool ProfileText::SetValue(std::string_view section, std::string_view key, std::
 
 bool ProfileText::RemoveKey(std::string_view section, std::string_view key) {
   const int s = FindSection(section);
-  Entry* e = s >= 0 ? KeyEntry(s, Trim(key)) : nullptr;
+  Entry* e = s >= 0 ? KeyEntry(s, key) : nullptr;
   if (!e) return false;
   std::vector<Line>& lines = sections_[s].lines;
   const size_t at = e->position;
@@ -276,7 +278,7 @@ bool ProfileText::RemoveKey(std::string_view section, std::string_view key) {
   }
   for (size_t i = at; i < lines.size(); ++i) {
     std::string_view k;
-    if (KeyOf(lines[i], &k) && SameFolded(k, Trim(key))) {
+    if (KeyOf(lines[i], &k) && SameFolded(k, key)) {
       IndexKey(s, static_cast<uint32_t>(i));
       break;
     }
@@ -287,7 +289,7 @@ bool ProfileText::RemoveKey(std::string_view section, std::string_view key) {
 bool ProfileText::RemoveSection(std::string_view section) {
   const int s = FindSection(section);
   if (s < 0) return false;
-  const std::string name(Trim(section));
+  const std::string name(section);
   Entry* e = sectionIndex_.Find(SectionHash(name), [&](const Entry& x) { return x.section == s; });
   sectionIndex_.Remove(e);
   sections_[s].removed = true;

@@ -36,6 +36,23 @@ TEST_F(Profile, ReadsWithoutRegardToCase) {
   }
 }
 
+// Names in the file end at a zero byte, as the C strings callers give; a
+// caller's name is matched as given, blanks and all (the file's own names
+// lose their blanks).
+TEST_F(Profile, NamesAreMatchedAsCStringsAndAsGiven) {
+  Make("Z.INI", std::string("[B\0\0junk]\nk\0x=1\n[ Spaced ]\nkey = 2\n[Tab\t\0]\nt=3\n", 47));
+  const struct {
+    const char* section;
+    const char* key;
+    const char* want;
+  } cases[] = {{"B", "k", "1"},         {"Spaced", "key", "2"},   {" Spaced", "key", "dflt"},
+               {"Spaced", " key", "dflt"}, {"Tab\t", "t", "3"}, {"Tab", "t", "dflt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    EXPECT_EQ(Get(c.section, c.key, "Z.INI"), c.want);
+  }
+}
+
 TEST_F(Profile, WritesKeepLinesAndAppendInPlace) {
   Make("A.INI", "; keep me\n[One]\nA=1\nodd line\n\n[Two]\nB=2\n");
   EXPECT_TRUE(WritePrivateProfileString("one", "C", "3", "A.INI"));
