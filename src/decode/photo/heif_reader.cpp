@@ -10,6 +10,7 @@
 
 #include "decode/decode.h"
 #include "decode/limits.h"
+#include "decode/notes.h"
 #include "decode/photo/heif_items.h"
 #include "decode/photo/job.h"
 
@@ -47,7 +48,10 @@ ColourSource ColourOf(const heif_image_handle* handle) {
 }
 
 bool HeifJob::Decode() {
-  if (!HeifDerivationsResolve(bytes.data(), bytes.size())) return false;
+  if (const char* problem = HeifItemsProblem(bytes.data(), bytes.size())) {
+    SayAboutPicture(path.c_str(), problem);
+    return false;
+  }
   std::shared_ptr<heif_context> ctx(heif_context_alloc(), heif_context_free);
   if (!ctx) return false;
   heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kMaxSide));
