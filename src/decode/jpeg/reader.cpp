@@ -187,6 +187,22 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
   }
 
+  // The blocks of every component, as the library pads them to whole MCUs.
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    const jpeg_component_info& k = cinfo->comp_info[c];
+    const uint64_t across = (k.width_in_blocks + k.h_samp_factor - 1) / k.h_samp_factor * k.h_samp_factor;
+    const uint64_t down = (k.height_in_blocks + k.v_samp_factor - 1) / k.v_samp_factor * k.v_samp_factor;
+    blocks += across * down;
+  }
+  state.mostScans = JpegMostScans(blocks);
+  // A progressive file's coefficients are all held until its last scan.
+  if (cinfo->progressive_mode && blocks * DCTSIZE2 * sizeof(JCOEF) > DecodeBudgetBytes()) {
+    SayTooLarge(state.path);
+    state.overBound = true;
+    ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
+  }
+
   const bool fullColour = JpegSetOptions(cinfo, *state.settings, state.copy.file != nullptr);
   if (state.settings->ColorProfiles) PrepareColour(cinfo, &state);
   if (fullColour) cinfo->out_color_space = JCS_EXT_BGR;  // the store's byte order
