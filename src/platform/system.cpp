@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -51,11 +52,17 @@ int MillisecondsUntilSecond(int32_t second) {
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-int64_t MonotonicMilliseconds() {
-  if (gMonotonicClock) return gMonotonicClock();
+int64_t RealMonotonicMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t MonotonicMilliseconds() { return gMonotonicClock ? gMonotonicClock() : RealMonotonicMilliseconds(); }
+
+void EndProcessNow(int status) {
+  std::fflush(nullptr);
+  _exit(status);
 }
 
 void SetMonotonicClockForTesting(int64_t (*clock)()) { gMonotonicClock = clock; }

@@ -15,6 +15,13 @@ int MillisecondsUntilSecond(int32_t second);
 int64_t MonotonicMilliseconds();
 void SetMonotonicClockForTesting(int64_t (*clock)());  // nullptr restores the real one
 bool MonotonicClockIsForTesting();
+// The same clock as no test or host replaces it: it times real work (the
+// budget of a decode).
+int64_t RealMonotonicMilliseconds();
+// Ends the process at once with the status, standard streams flushed, with
+// no exit handlers and no destructors: for an end while a thread that cannot
+// be stopped (a decode abandoned inside a library) still runs.
+[[noreturn]] void EndProcessNow(int status);
 
 // The program's random generator: 0..32767, seeded once at start-up.
 void SeedRandom(unsigned seed);
