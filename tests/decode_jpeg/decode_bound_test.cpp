@@ -10,6 +10,7 @@
 #include "decode/limits.h"
 #include "jpeg_fixtures.h"
 #include "platform/system.h"
+#include "shell/input_watch.h"
 
 namespace {
 
@@ -217,6 +218,29 @@ TEST_F(DecodeBound, ScansAndHeldCoefficientsAreBoundedBeforeTheyCost) {
       ASSERT_GT(store->SubSample, 0);
       EXPECT_GT(store->width, 64);
     }
+  }
+}
+
+// A reader that polls is unwound once the decode clock's budget is spent, and
+// the driver leaves the placeholder with a line; within the budget the same
+// file shows whole.
+TEST_F(DecodeBound, ADecodePastItsTimeBudgetLeavesThePlaceholder) {
+  JpegRecipe recipe;
+  recipe.width = 4000;
+  recipe.height = 3000;
+  const std::string path = root + "/SLOW.JPG";
+  WriteBytes(path, MakeJpeg(recipe));
+  Settings settings = TrueColourSettings();
+  for (const int64_t budget : {int64_t{1}, int64_t{0}}) {
+    SCOPED_TRACE(budget);
+    DecodeClock::SetBudgetForTesting(budget);  // 1 ms, then the real one
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(DecodePicture(("C:" + path).c_str(), store, nullptr, &settings), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    DecodeClock::SetBudgetForTesting(0);
+    const bool placeholder = store->width == 64 && store->height == 48;
+    EXPECT_EQ(placeholder, budget == 1);
+    EXPECT_EQ(said.find("SLOW.JPG: took too long to decode") != std::string::npos, budget == 1) << said;
   }
 }
 

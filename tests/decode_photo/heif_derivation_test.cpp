@@ -4,6 +4,8 @@
 // and a grid of 19,600 references to one tile are refused with a line before
 // the library composes them.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include <libheif/heif.h>
 
 #include "decode/photo/heif_items.h"
+#include "shell/input_watch.h"
 #include "photo_test_support.h"
 
 namespace {
@@ -294,6 +297,27 @@ TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
     EXPECT_TRUE(IsPlaceholder(*store_));
     EXPECT_NE(said.find(name + ".avif: " + problem), std::string::npos) << said;
   }
+}
+
+// A worker decode past the decode clock's budget is abandoned to its worker
+// and the picture gets the placeholder with a line; the show goes on.
+TEST_F(HeifDerivationTest, AWorkerDecodePastItsTimeBudgetIsAbandoned) {
+  Coded tile;
+  ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
+  // 64 tile decodes, each far over a millisecond's budget.
+  const std::string path = Write(Compose(tile, false, 512, 512, {}, 8, 8), "slow");
+  DecodeClock::SetBudgetForTesting(1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Decode(path), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  DecodeClock::SetBudgetForTesting(0);
+  EXPECT_TRUE(IsPlaceholder(*store_));
+  EXPECT_NE(said.find("slow.avif: took too long to decode"), std::string::npos) << said;
+  // The worker finishes on its own and frees the job.
+  while (AbandonedDecodes() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Within the budget the same file shows whole.
+  EXPECT_EQ(Decode(path), 1);
+  EXPECT_EQ(store_->width, 512);
 }
 
 }  // namespace
