@@ -7,6 +7,8 @@
 # Debian package that ships it. The build packages of the test compositor
 # (../shared/compositors/build-sway.sh: sway 1.8.1 with the lock and idle
 # protocols) and swaylock and swaybg serve the lock and idle tests.
+# libgs-common holds the standard CMYK profile (Ghostscript's default_cmyk.icc)
+# that CMYK JPEGs without a profile of their own are converted by.
 set -euo pipefail
 
 PACKAGES=(
@@ -21,7 +23,7 @@ PACKAGES=(
   libwayland-dev wayland-protocols libxkbcommon-dev sway grim wtype
   librust-wayland-protocols-dev
   libheif-dev libwebp-dev libjxl-dev liblcms2-dev
-  libheif-examples webp libjxl-tools liblcms2-utils
+  libheif-examples webp libjxl-tools liblcms2-utils libgs-common
   debhelper devscripts lintian strace
   locales-all
   meson libdrm-dev libpixman-1-dev libinput-dev libudev-dev libseat-dev libgbm-dev

@@ -30,7 +30,6 @@ const std::map<std::string, std::string> kShownOtherwise = {
     {"anim.avif", "an image sequence: libheif 1.15 reads no tracks and shows the still primary image"},
     {"star.avifs", "an image sequence: libheif 1.15 reads no tracks and shows the still primary image"},
     {"hdr_pq_test.jxl", "HDR: mapped to SDR by our curve, where the reference clips"},
-    {"Channel_digital_image_CMYK_color.jpg", "CMYK profiles are not converted: CMYK shows as it always has"},
 };
 
 // The reference to compare with: the sRGB one where the picture carries a

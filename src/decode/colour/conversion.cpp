@@ -13,6 +13,7 @@
 
 #include "decode/colour/matrix_shaper.h"
 #include "decode/notes.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -91,6 +92,13 @@ struct CacheEntry {
 class TransformCache {
  public:
   ~TransformCache() { Clear(); }
+  std::shared_ptr<CacheEntry> FindCmyk(const ColourSource& s, bool inverted) {
+    std::string key = std::string("cmyk") + (inverted ? "i" : "n") + std::string(s.icc.begin(), s.icc.end());
+    auto it = entries_.find(key);
+    if (it != entries_.end()) return it->second;
+    if (entries_.size() >= 32) Clear();
+    return entries_[key] = BuildCmyk(s, inverted);
+  }
   std::shared_ptr<CacheEntry> Find(const ColourSource& s, int channels, bool grey, bool wide, bool bgr) {
     std::string key = KeyOf(s, channels, grey, wide, bgr);
     auto it = entries_.find(key);
@@ -104,6 +112,7 @@ class TransformCache {
  private:
   void Clear() { entries_.clear(); }
   static std::shared_ptr<CacheEntry> Build(const ColourSource& s, int channels, bool grey, bool wide, bool bgr);
+  static std::shared_ptr<CacheEntry> BuildCmyk(const ColourSource& s, bool inverted);
   std::map<std::string, std::shared_ptr<CacheEntry>> entries_;
 };
 
@@ -183,6 +192,37 @@ std::shared_ptr<CacheEntry> TransformCache::Build(const ColourSource& s, int cha
   return made;
 }
 
+// The standard CMYK profile's bytes, read once; empty when not installed.
+const std::vector<uint8_t>& StandardCmykProfile() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::string text;
+    if (ReadWholeFile(kStandardCmykProfile, &text) != ReadResult::Read) return std::vector<uint8_t>();
+    return std::vector<uint8_t>(text.begin(), text.end());
+  }();
+  return bytes;
+}
+
+// A CMYK profile from bytes; null when they are none.
+Profile CmykProfileOf(const std::vector<uint8_t>& icc) {
+  if (icc.empty()) return nullptr;
+  Profile p(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+  if (p && cmsGetColorSpace(p.get()) != cmsSigCmykData) p.reset();
+  return p;
+}
+
+std::shared_ptr<CacheEntry> TransformCache::BuildCmyk(const ColourSource& s, bool inverted) {
+  auto made = std::make_shared<CacheEntry>();
+  Profile in = CmykProfileOf(s.icc);
+  if (!in && !s.icc.empty()) made->problem = "colour profile does not fit the picture; the standard CMYK profile used";
+  if (!in) in = CmykProfileOf(StandardCmykProfile());
+  Profile out(cmsCreate_sRGBProfile());
+  if (!in || !out) return made;
+  made->transform = cmsCreateTransform(in.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out.get(), TYPE_BGR_8,
+                                       INTENT_PERCEPTUAL, 0);
+  if (!made->transform && !made->problem) made->problem = "damaged colour profile ignored; shown unconverted";
+  return made;
+}
+
 TransformCache& Cache() {
   static TransformCache cache;
   return cache;
@@ -251,5 +291,25 @@ void ColourConversion::ConvertWide(const uint16_t* in, uint8_t* out, size_t coun
       q[i * channels_] = q[i * channels_ + 1] = q[i * channels_ + 2] = result[i];
       if (channels_ == 4) q[i * channels_ + 3] = static_cast<uint8_t>((p[i * 4 + 3] * 255u + 32767) / 65535);
     }
+  }
+}
+
+void CmykConversion::Prepare(const ColourSource& source, bool inverted, const char* path) {
+  const std::shared_ptr<CacheEntry> entry = Cache().FindCmyk(source, inverted);
+  if (entry->problem) SayAboutPicture(path, entry->problem);
+  entry_ = entry;
+  transform_ = entry->transform;
+  inverted_ = inverted;
+}
+
+void CmykConversion::Convert(const uint8_t* cmyk, uint8_t* bgr, size_t count) const {
+  if (transform_) {
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), cmyk, bgr, static_cast<cmsUInt32Number>(count));
+    return;
+  }
+  const unsigned flip = inverted_ ? 255 : 0;
+  for (size_t i = 0; i < count; ++i, cmyk += 4, bgr += 3) {
+    const unsigned white = 255 - (cmyk[3] ^ flip);
+    for (int k = 0; k < 3; ++k) bgr[2 - k] = static_cast<uint8_t>((255 - (cmyk[k] ^ flip)) * white / 255);
   }
 }

@@ -33,6 +33,9 @@ struct JpegDecodeState {
   ColourConversion mapColour;
   bool rowsConverted = false;
   bool mapConverted = false;
+  // CMYK to sRGB, of rows or of a colour map's entries (ColorProfiles).
+  CmykConversion cmykColour;
+  bool cmykConverted = false;
   std::unique_ptr<ConvertBeside> beside;  // converts the stored rows while decoding
   bool overBound = false;  // refused by the decoding bound, which said so
   int mostScans = 0;       // the scans the file may have (0 before its header)
