@@ -75,6 +75,18 @@ std::string KeyOf(const ColourSource& s, int channels, bool grey, bool wide, boo
 
 namespace {
 
+// The sRGB profiles every conversion goes to (grey: D50 white, sRGB's curve),
+// made once: each making evaluates its curves anew. The conversions run on
+// the show's thread only.
+cmsHPROFILE SrgbProfile(bool grey) {
+  static const cmsHPROFILE colour = cmsCreate_sRGBProfile();
+  static const cmsHPROFILE greyOut = [] {
+    Curve curve = SrgbCurve();
+    return curve ? cmsCreateGrayProfile(cmsD50_xyY(), curve.get()) : nullptr;
+  }();
+  return grey ? greyOut : colour;
+}
+
 // Shared with each conversion that uses it, so a cache that starts over
 // frees no transform still in use.
 struct CacheEntry {
@@ -93,49 +105,61 @@ class TransformCache {
  public:
   ~TransformCache() { Clear(); }
   std::shared_ptr<CacheEntry> FindCmyk(const ColourSource& s, bool inverted) {
-    std::string key = std::string("cmyk") + (inverted ? "i" : "n") + std::string(s.icc.begin(), s.icc.end());
-    auto it = entries_.find(key);
-    if (it != entries_.end()) return it->second;
-    if (entries_.size() >= 32) Clear();
-    return entries_[key] = BuildCmyk(s, inverted);
+    return Take(std::string("cmyk") + (inverted ? "i" : "n") + std::string(s.icc.begin(), s.icc.end()),
+                [&] { return BuildCmyk(s, inverted); });
   }
   std::shared_ptr<CacheEntry> Find(const ColourSource& s, int channels, bool grey, bool wide, bool bgr) {
-    std::string key = KeyOf(s, channels, grey, wide, bgr);
-    auto it = entries_.find(key);
-    if (it != entries_.end()) return it->second;
-    // A folder rarely holds more than a few profiles; a stream of distinct
-    // ones (a fuzzer's) must not grow without end.
-    if (entries_.size() >= 32) Clear();
-    return entries_[key] = Build(s, channels, grey, wide, bgr);
+    return Take(KeyOf(s, channels, grey, wide, bgr), [&] { return Build(s, channels, grey, wide, bgr); });
   }
 
  private:
   void Clear() { entries_.clear(); }
+  // A folder rarely holds more than a few profiles; a stream of distinct
+  // ones (a fuzzer's) must not grow without end.
+  template <typename Make>
+  std::shared_ptr<CacheEntry> Take(const std::string& key, Make make) {
+    auto it = entries_.find(key);
+    if (it != entries_.end()) return it->second;
+    if (entries_.size() >= 32) Clear();
+    return entries_[key] = make();
+  }
   static std::shared_ptr<CacheEntry> Build(const ColourSource& s, int channels, bool grey, bool wide, bool bgr);
   static std::shared_ptr<CacheEntry> BuildCmyk(const ColourSource& s, bool inverted);
+  // The fast form of a profile, checked against lcms2 once for all its pixel
+  // layouts: they share its tables and matrix, and the checked colours are
+  // every combination of levels, so a layout's order changes none of them.
+  static std::shared_ptr<MatrixShaper> FastFormOf(const ColourSource& s, cmsHPROFILE in, cmsHPROFILE out,
+                                                  cmsHTRANSFORM t, int channels, bool bgr);
   std::map<std::string, std::shared_ptr<CacheEntry>> entries_;
 };
 
 // True when the transform returns every input as it was: an sRGB profile in
-// other words, and the picture is left untouched.
-bool IsIdentity(cmsHTRANSFORM t, bool greyData, int channels) {
+// other words, and the picture is left untouched. wide: it takes 16-bit
+// samples (v * 257 for each level v) to 8 bits.
+bool IsIdentity(cmsHTRANSFORM t, bool greyData, int channels, bool wide) {
+  std::vector<uint8_t> in;
   if (greyData) {
-    uint8_t in[256], out[256];
-    for (int i = 0; i < 256; ++i) in[i] = static_cast<uint8_t>(i);
-    cmsDoTransform(t, in, out, 256);
-    return std::memcmp(in, out, 256) == 0;
+    for (int i = 0; i < 256; ++i) in.push_back(static_cast<uint8_t>(i));
+    channels = 1;
+  } else {
+    for (int r = 0; r < 256; r += 15)
+      for (int g = 0; g < 256; g += 15)
+        for (int b = 0; b < 256; b += 15) {
+          in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
+          if (channels == 4) in.push_back(255);
+        }
   }
-  std::vector<uint8_t> in, out;
-  for (int r = 0; r < 256; r += 15)
-    for (int g = 0; g < 256; g += 15)
-      for (int b = 0; b < 256; b += 15) {
-        in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
-        if (channels == 4) in.push_back(255);
-      }
-  out.resize(in.size());
-  cmsDoTransform(t, in.data(), out.data(), static_cast<cmsUInt32Number>(in.size() / channels));
+  const auto count = static_cast<cmsUInt32Number>(in.size() / channels);
+  std::vector<uint8_t> out(in.size());
+  if (wide) {
+    std::vector<uint16_t> deep(in.begin(), in.end());
+    for (uint16_t& v : deep) v = static_cast<uint16_t>(v * 257);
+    cmsDoTransform(t, deep.data(), out.data(), count);
+  } else {
+    cmsDoTransform(t, in.data(), out.data(), count);
+  }
   for (size_t i = 0; i < in.size(); i += channels)
-    if (std::memcmp(&in[i], &out[i], 3) != 0) return false;
+    if (std::memcmp(&in[i], &out[i], greyData ? 1 : 3) != 0) return false;
   return true;
 }
 
@@ -161,34 +185,23 @@ std::shared_ptr<CacheEntry> TransformCache::Build(const ColourSource& s, int cha
     entry.problem = "colour profile does not fit the picture; shown unconverted";
     return made;
   }
-  Profile out;
-  if (greyProfile) {
-    Curve curve = SrgbCurve();
-    out.reset(curve ? cmsCreateGrayProfile(cmsD50_xyY(), curve.get()) : nullptr);
-  } else {
-    out.reset(cmsCreate_sRGBProfile());
-  }
+  const cmsHPROFILE out = SrgbProfile(greyProfile);
   if (!out) return made;
   // Grey profiles convert one sample, which the pixel's three then take.
   const cmsUInt32Number format = greyProfile ? TYPE_GRAY_8 : channels == 4 ? TYPE_RGBA_8 : bgr ? TYPE_BGR_8 : TYPE_RGB_8;
-  cmsHTRANSFORM t = cmsCreateTransform(in.get(), format, out.get(), format, INTENT_PERCEPTUAL, 0);
+  const cmsUInt32Number in16 = greyProfile ? TYPE_GRAY_16 : channels == 4 ? TYPE_RGBA_16 : TYPE_RGB_16;
+  cmsHTRANSFORM t = wide ? cmsCreateTransform(in.get(), in16, out, format, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA)
+                         : cmsCreateTransform(in.get(), format, out, format, INTENT_PERCEPTUAL, 0);
   if (!t) {
     entry.problem = "damaged colour profile ignored; shown unconverted";
     return made;
   }
-  const bool identity = IsIdentity(t, greyProfile, channels);
-  if (identity || wide) cmsDeleteTransform(t);
-  if (identity) return made;
-  if (wide) {
-    const cmsUInt32Number in16 = greyProfile ? TYPE_GRAY_16 : channels == 4 ? TYPE_RGBA_16 : TYPE_RGB_16;
-    t = cmsCreateTransform(in.get(), in16, out.get(), format, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
-    if (!t) return made;
+  if (IsIdentity(t, greyProfile, channels, wide)) {
+    cmsDeleteTransform(t);
+    return made;
   }
   entry.transform = t;
-  if (!wide && !greyProfile) {
-    entry.fast = FastForm(in.get(), out.get());
-    if (entry.fast && !Agrees(*entry.fast, t, channels, bgr)) entry.fast.reset();
-  }
+  if (!wide && !greyProfile) entry.fast = FastFormOf(s, in.get(), out, t, channels, bgr);
   return made;
 }
 
@@ -215,12 +228,24 @@ std::shared_ptr<CacheEntry> TransformCache::BuildCmyk(const ColourSource& s, boo
   Profile in = CmykProfileOf(s.icc);
   if (!in && !s.icc.empty()) made->problem = "colour profile does not fit the picture; the standard CMYK profile used";
   if (!in) in = CmykProfileOf(StandardCmykProfile());
-  Profile out(cmsCreate_sRGBProfile());
+  const cmsHPROFILE out = SrgbProfile(false);
   if (!in || !out) return made;
-  made->transform = cmsCreateTransform(in.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out.get(), TYPE_BGR_8,
+  made->transform = cmsCreateTransform(in.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out, TYPE_BGR_8,
                                        INTENT_PERCEPTUAL, 0);
   if (!made->transform && !made->problem) made->problem = "damaged colour profile ignored; shown unconverted";
   return made;
+}
+
+std::shared_ptr<MatrixShaper> TransformCache::FastFormOf(const ColourSource& s, cmsHPROFILE in, cmsHPROFILE out,
+                                                        cmsHTRANSFORM t, int channels, bool bgr) {
+  static std::map<std::string, std::shared_ptr<MatrixShaper>> checked;
+  const std::string key = KeyOf(s, 3, false, false, false);
+  const auto it = checked.find(key);
+  if (it != checked.end()) return it->second;
+  std::shared_ptr<MatrixShaper> fast = FastForm(in, out);
+  if (fast && !Agrees(*fast, t, channels, bgr)) fast.reset();
+  if (checked.size() >= 32) checked.clear();
+  return checked[key] = fast;
 }
 
 TransformCache& Cache() {
