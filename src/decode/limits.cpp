@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "decode/notes.h"
 #include "platform/windows.h"
@@ -64,3 +65,11 @@ bool PictureFits(uint64_t width, uint64_t height, uint64_t samplesPerPixel, uint
   return DecodeWithinBound(DecodedBytes(height, width * samplesPerPixel), path) &&
          DecodeFitsBudget(width, height, memoryBytesPerPixel, path);
 }
+
+namespace {
+unsigned decodeThreads = 0;
+}  // namespace
+
+unsigned DecodeThreads() { return decodeThreads ? decodeThreads : std::max(1u, std::thread::hardware_concurrency()); }
+
+void SetDecodeThreads(unsigned threads) { decodeThreads = threads; }

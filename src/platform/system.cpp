@@ -3,6 +3,7 @@
 #include "platform/system.h"
 
 #include <strings.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <climits>
@@ -59,6 +60,15 @@ int64_t RealMonotonicMilliseconds() {
 }
 
 int64_t MonotonicMilliseconds() { return gMonotonicClock ? gMonotonicClock() : RealMonotonicMilliseconds(); }
+
+bool KeepToOneProcessor() {
+  const int here = sched_getcpu();
+  if (here < 0) return false;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(here, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}
 
 void EndProcessNow(int status) {
   std::fflush(nullptr);

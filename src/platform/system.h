@@ -22,6 +22,11 @@ int64_t RealMonotonicMilliseconds();
 // no exit handlers and no destructors: for an end while a thread that cannot
 // be stopped (a decode abandoned inside a library) still runs.
 [[noreturn]] void EndProcessNow(int status);
+// Binds the process to the processor it runs on, so that libraries that
+// size their thread pools by the processors they may use start one (a
+// fuzzer, which decodes one small input after another). False when the
+// system refuses.
+bool KeepToOneProcessor();
 
 // The program's random generator: 0..32767, seeded once at start-up.
 void SeedRandom(unsigned seed);

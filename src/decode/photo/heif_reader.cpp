@@ -3,7 +3,6 @@
 // boxes (which the library applies; an EXIF orientation is not read, so
 // nothing is turned twice) and its colour profile (ICC or nclx).
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include <libheif/heif.h>
@@ -55,7 +54,7 @@ bool HeifJob::Decode() {
   std::shared_ptr<heif_context> ctx(heif_context_alloc(), heif_context_free);
   if (!ctx) return false;
   heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kMaxSide));
-  heif_context_set_max_decoding_threads(ctx.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  heif_context_set_max_decoding_threads(ctx.get(), static_cast<int>(DecodeThreads()));
   if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
     return false;
   heif_image_handle* rawHandle = nullptr;
