@@ -58,6 +58,7 @@ struct Coded {
   std::vector<uint8_t> associations;  // its ipma indices (flags 0: one byte each)
   Bytes rgb;                        // how libheif decodes it alone, 8-bit RGB
   int width = 0, height = 0;
+  const char* type = "av01";        // its item type
 };
 
 heif_error Collect(heif_context*, const void* data, size_t size, void* out) {
@@ -66,26 +67,39 @@ heif_error Collect(heif_context*, const void* data, size_t size, void* out) {
   return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-// A flat picture of one colour with a lighter square, AV1 in a file of its
-// own, taken apart again: one item, located by an iloc of version 0 with
+// A flat picture of one colour with a lighter square, AV1 (HEVC when deep)
+// in a file of its own, taken apart again: one item, located by an iloc of version 0 with
 // one extent, its properties in one ipco.
-bool MakeCoded(int width, int height, uint8_t red, uint8_t blue, Coded* coded) {
+bool MakeCoded(int width, int height, uint8_t red, uint8_t blue, Coded* coded, int bits = 8) {
   heif_context* ctx = heif_context_alloc();
   heif_encoder* encoder = nullptr;
-  if (heif_context_get_encoder_for_format(ctx, heif_compression_AV1, &encoder).code != heif_error_Ok) return false;
+  // Deep pictures in HEVC: Debian's aom encodes 8 bits only.
+  const bool deep = bits > 8;
+  coded->type = deep ? "hvc1" : "av01";
+  if (heif_context_get_encoder_for_format(ctx, deep ? heif_compression_HEVC : heif_compression_AV1, &encoder).code !=
+      heif_error_Ok)
+    return false;
   heif_encoder_set_lossy_quality(encoder, 90);
   heif_image* image = nullptr;
-  heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-  heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+  heif_image_create(width, height, heif_colorspace_RGB,
+                    deep ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB, &image);
+  heif_image_add_plane(image, heif_channel_interleaved, width, height, bits);
   int stride = 0;
   uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const bool square = x >= width / 4 && x < width / 2 && y >= height / 4 && y < height / 2;
-      uint8_t* p = plane + y * stride + 3 * x;
-      p[0] = square ? 250 : red;
-      p[1] = square ? 250 : 40;
-      p[2] = square ? 250 : blue;
+      const uint8_t rgb[3] = {static_cast<uint8_t>(square ? 250 : red), static_cast<uint8_t>(square ? 250 : 40),
+                              static_cast<uint8_t>(square ? 250 : blue)};
+      for (int k = 0; k < 3; ++k) {
+        if (!deep) {
+          plane[y * stride + 3 * x + k] = rgb[k];
+          continue;
+        }
+        const int v = rgb[k] << (bits - 8);
+        plane[y * stride + 6 * x + 2 * k] = static_cast<uint8_t>(v);
+        plane[y * stride + 6 * x + 2 * k + 1] = static_cast<uint8_t>(v >> 8);
+      }
     }
   heif_image_handle* handle = nullptr;
   heif_context_encode_image(ctx, image, encoder, nullptr, &handle);
@@ -102,12 +116,14 @@ bool MakeCoded(int width, int height, uint8_t red, uint8_t blue, Coded* coded) {
   heif_context_read_from_memory_without_copy(ctx, file.data(), file.size(), nullptr);
   heif_context_get_primary_image_handle(ctx, &handle);
   heif_image* decoded = nullptr;
-  heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+  heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                    deep ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB, nullptr);
   if (!decoded) return false;
   const uint8_t* out = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
   coded->width = width;
   coded->height = height;
-  for (int y = 0; y < height; ++y) coded->rgb.insert(coded->rgb.end(), out + y * stride, out + y * stride + 3 * width);
+  for (int y = 0; y < height && !deep; ++y)
+    coded->rgb.insert(coded->rgb.end(), out + y * stride, out + y * stride + 3 * width);
   heif_image_release(decoded);
   heif_image_handle_release(handle);
   heif_context_free(ctx);
@@ -129,13 +145,16 @@ bool MakeCoded(int width, int height, uint8_t red, uint8_t blue, Coded* coded) {
   return true;
 }
 
-// A file whose primary picture (the last item) is an overlay of the coded
+// A file whose primary picture (item parts + 1) is an overlay of the coded
 // picture at each offset, or a grid of rows x columns of it, every reference
-// an item of its own over the one coded picture.
+// an item of its own over the one coded picture. With alpha, each part
+// has an alpha image too, of the alpha picture's coding.
 Bytes Compose(const Coded& coded, bool overlay, uint32_t width, uint32_t height,
-              const std::vector<std::pair<int32_t, int32_t>>& offsets, int rows = 0, int columns = 0) {
+              const std::vector<std::pair<int32_t, int32_t>>& offsets, int rows = 0, int columns = 0,
+              const Coded* alpha = nullptr) {
   const uint32_t parts = overlay ? static_cast<uint32_t>(offsets.size()) : static_cast<uint32_t>(rows * columns);
   const uint32_t top = parts + 1;
+  const uint32_t last = alpha ? top + parts : top;  // the alpha of part i is item top + i
   Bytes own;  // the overlay's or grid's data
   if (overlay) {
     Put(&own, 0, 1);
@@ -160,12 +179,12 @@ Bytes Compose(const Coded& coded, bool overlay, uint32_t width, uint32_t height,
   Bytes pitm;
   Put(&pitm, top, 2);
   Bytes iinf;
-  Put(&iinf, top, 2);
-  for (uint32_t id = 1; id <= top; ++id) {
+  Put(&iinf, last, 2);
+  for (uint32_t id = 1; id <= last; ++id) {
     Bytes infe;
     Put(&infe, id, 2);
     Put(&infe, 0, 2);
-    const char* type = id == top ? (overlay ? "iovl" : "grid") : "av01";
+    const char* type = id == top ? (overlay ? "iovl" : "grid") : id > top ? alpha->type : coded.type;
     infe.insert(infe.end(), type, type + 4);
     Put(&infe, 0, 1);
     Append(&iinf, Box("infe", infe, 2, id == top ? 0 : 1));  // the parts hidden
@@ -174,22 +193,41 @@ Bytes Compose(const Coded& coded, bool overlay, uint32_t width, uint32_t height,
   Put(&dimg, top, 2);
   Put(&dimg, parts, 2);
   for (uint32_t id = 1; id < top; ++id) Put(&dimg, id, 2);
+  Bytes iref = Box("dimg", dimg);
+  for (uint32_t i = 1; alpha && i <= parts; ++i) {
+    Bytes auxl;
+    Put(&auxl, top + i, 2);
+    Put(&auxl, 1, 2);
+    Put(&auxl, i, 2);
+    Append(&iref, Box("auxl", auxl));
+  }
   Bytes ipco;
   for (const Bytes& p : coded.properties) Append(&ipco, p);
   Bytes ispe;
   Put(&ispe, width, 4);
   Put(&ispe, height, 4);
   Append(&ipco, Box("ispe", ispe, 0));
+  // The alpha images' own properties, and the alpha auxiliary type.
+  std::vector<uint8_t> alphaAssociations;
+  if (alpha) {
+    for (const Bytes& p : alpha->properties) Append(&ipco, p);
+    for (uint8_t a : alpha->associations)
+      alphaAssociations.push_back(static_cast<uint8_t>((a & 0x80) | ((a & 0x7f) + coded.properties.size() + 1)));
+    const char kAlpha[] = "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha";
+    Append(&ipco, Box("auxC", Bytes(kAlpha, kAlpha + sizeof kAlpha), 0));
+    alphaAssociations.push_back(static_cast<uint8_t>(coded.properties.size() + alpha->properties.size() + 2));
+  }
   Bytes ipma;
-  Put(&ipma, top, 4);
-  for (uint32_t id = 1; id <= top; ++id) {
+  Put(&ipma, last, 4);
+  for (uint32_t id = 1; id <= last; ++id) {
     Put(&ipma, id, 2);
+    const std::vector<uint8_t>& mine = id > top ? alphaAssociations : coded.associations;
     if (id == top) {
       Put(&ipma, 1, 1);
       Put(&ipma, coded.properties.size() + 1, 1);
     } else {
-      Put(&ipma, coded.associations.size(), 1);
-      ipma.insert(ipma.end(), coded.associations.begin(), coded.associations.end());
+      Put(&ipma, mine.size(), 1);
+      ipma.insert(ipma.end(), mine.begin(), mine.end());
     }
   }
   Bytes iprp = Box("ipco", ipco);
@@ -199,20 +237,20 @@ Bytes Compose(const Coded& coded, bool overlay, uint32_t width, uint32_t height,
   auto meta = [&](uint32_t dataAt) {
     Bytes iloc;
     Put(&iloc, 0x4400, 2);
-    Put(&iloc, top, 2);
-    for (uint32_t id = 1; id <= top; ++id) {
+    Put(&iloc, last, 2);
+    for (uint32_t id = 1; id <= last; ++id) {
       Put(&iloc, id, 2);
       Put(&iloc, id == top ? 1 : 0, 2);
       Put(&iloc, 0, 2);
       Put(&iloc, 1, 2);
-      Put(&iloc, id == top ? 0 : dataAt, 4);
-      Put(&iloc, id == top ? own.size() : coded.data.size(), 4);
+      Put(&iloc, id == top ? 0 : id > top ? dataAt + coded.data.size() : dataAt, 4);
+      Put(&iloc, id == top ? own.size() : id > top ? alpha->data.size() : coded.data.size(), 4);
     }
     Bytes body = Box("hdlr", hdlr, 0);
     Append(&body, Box("pitm", pitm, 0));
     Append(&body, Box("iloc", iloc, 1));
     Append(&body, Box("iinf", iinf, 0));
-    Append(&body, Box("iref", Box("dimg", dimg), 0));
+    Append(&body, Box("iref", iref, 0));
     Append(&body, Box("iprp", iprp));
     Append(&body, Box("idat", own));
     return Box("meta", body, 0);
@@ -220,7 +258,9 @@ Bytes Compose(const Coded& coded, bool overlay, uint32_t width, uint32_t height,
   const size_t dataAt = ftyp.size() + meta(0).size() + 8;
   Bytes file = ftyp;
   Append(&file, meta(static_cast<uint32_t>(dataAt)));
-  Append(&file, Box("mdat", coded.data));
+  Bytes data = coded.data;
+  if (alpha) Append(&data, alpha->data);
+  Append(&file, Box("mdat", data));
   return file;
 }
 
@@ -258,6 +298,16 @@ TEST_F(HeifDerivationTest, AnOverlayInsideItsCanvasShowsItsPicturesWhereItPlaces
     EXPECT_EQ(StoredColour(*store_, x, y), (Rgb{0, 255, 0})) << x << "," << y;
 }
 
+TEST_F(HeifDerivationTest, AGridOfTilesWithAlphaOfTheirDepthIsShown) {
+  Coded tile;
+  ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Decode(Write(Compose(tile, false, 128, 128, {}, 2, 2, &tile))), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("not shown"), std::string::npos) << said;
+  EXPECT_EQ(store_->width, 128);
+}
+
 TEST_F(HeifDerivationTest, AGridOfOneSharedTileShowsItInEveryPlace) {
   Coded coded;
   ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &coded));
@@ -268,9 +318,10 @@ TEST_F(HeifDerivationTest, AGridOfOneSharedTileShowsItInEveryPlace) {
 }
 
 TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
-  Coded small, tile;
+  Coded small, tile, deepTile;
   ASSERT_TRUE(MakeCoded(80, 60, 200, 30, &small));
   ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
+  ASSERT_TRUE(MakeCoded(64, 64, 90, 90, &deepTile, 10));
   struct Case {
     const char* name;
     Bytes file;
@@ -283,6 +334,9 @@ TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
       {"an overlay of a canvas of no size", Compose(small, true, 0, 140, {{0, 0}}), "of no size"},
       {"a grid of 140 x 140 references to one 64 x 64 tile", Compose(tile, false, 8960, 8960, {}, 140, 140),
        "too many pictures"},
+      // The library copies a tile's alpha rows as wide as its colour rows.
+      {"a grid of 10-bit tiles with 8-bit alpha", Compose(deepTile, false, 128, 128, {}, 2, 2, &tile),
+       "alpha plane of another depth"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

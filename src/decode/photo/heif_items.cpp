@@ -63,6 +63,7 @@ struct Item {
   uint64_t width = 0, height = 0;  // ispe, when it has one
   bool turned = false;             // irot of a quarter or three quarters
   bool alpha = false;              // an auxiliary image of alpha
+  int depth = 0;                   // bits a sample, as its coding configuration says (0: not said)
   std::vector<uint32_t> from;      // dimg, in order
   std::vector<uint32_t> alphas;    // its auxiliary images (auxl)
   int method = 0;                  // iloc construction: 0 the file, 1 idat
@@ -205,6 +206,14 @@ void ReadProperties(File* f, const Box& iprp) {
         } else if (p.type == FourCc("irot")) {
           const uint64_t angle = v.Take(1) & 3;
           if (v.ok && (angle & 1)) item.turned = !item.turned;
+        } else if (p.type == FourCc("av1C")) {
+          v.Take(2);
+          const uint64_t flags = v.Take(1);
+          if (v.ok) item.depth = (flags & 0x40) ? ((flags & 0x20) ? 12 : 10) : 8;
+        } else if (p.type == FourCc("hvcC")) {
+          v.Take(17);
+          const uint64_t luma = v.Take(1);
+          if (v.ok) item.depth = static_cast<int>(luma & 7) + 8;
         } else if (p.type == FourCc("auxC")) {
           v.Take(4);
           const std::string kind(reinterpret_cast<const char*>(f->data) + v.at,
@@ -255,6 +264,8 @@ class Walk {
       if (alpha == f_.items.end() || !alpha->second.alpha || alpha->second.width == 0) continue;
       if (alpha->second.width != item.width || alpha->second.height != item.height)
         return Fail("has an alpha plane of another size than its picture; not shown");
+      if (alpha->second.depth && item.depth && alpha->second.depth != item.depth)
+        return Fail("has an alpha plane of another depth than its picture; not shown");
     }
     if (++decodes_ > kMaxDecodesPerFile) return Fail("is composed of too many pictures; not shown");
     Made made{item.width, item.height};

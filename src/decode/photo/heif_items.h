@@ -4,8 +4,8 @@
 //   a kind it decodes (it asserts, ending the process);
 // - an overlay placing a picture outside its canvas (its composition reads
 //   and writes past its planes), or of a canvas of no size;
-// - an alpha plane of another size than its picture (it copies the alpha
-//   plane with the picture's rows);
+// - an alpha plane of another size or depth than its picture (it copies the
+//   alpha plane with the picture's rows, in the picture's bytes a sample);
 // - derivations in a loop or nested deeper than a picture needs (its
 //   recursion has no end);
 // - grids and overlays of more pictures than their size needs: each
