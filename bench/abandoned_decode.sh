@@ -32,7 +32,7 @@ done | median) ms"
 start_x_server "$WORK/xvfb.log" Xvfb -screen 0 1024x768x24 -nolisten tcp
 XVFB=$X_SERVER_PID
 export DISPLAY=$X_SERVER_DISPLAY
-for _ in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+wait_for_x_input "$WORK/xvfb.log"
 
 # One show of folder $1 ended by $2 (move or TERM): "window-gone process-gone" in ms.
 trial() {

@@ -75,44 +75,31 @@ Bytes PressProfile() {
 
 enum class Coding { AdobeInverted, Plain, Ycck };
 
-// 128 x 64 of flat 16 x 16 blocks, each another mix of inks.
+// Flat 16 x 16 blocks, each another mix of inks, inverted as Adobe's
+// programs write CMYK.
+void InvertedInks(int x, int y, uint8_t cmyk[4]) {
+  const int b = y / 16 * 8 + x / 16;
+  const uint8_t ink[4] = {static_cast<uint8_t>(b * 37 % 256), static_cast<uint8_t>(b * 71 % 256),
+                          static_cast<uint8_t>(b * 113 % 256), static_cast<uint8_t>(b % 4 * 60)};
+  for (int k = 0; k < 4; ++k) cmyk[k] = static_cast<uint8_t>(255 - ink[k]);
+}
+void PlainInks(int x, int y, uint8_t cmyk[4]) {
+  InvertedInks(x, y, cmyk);
+  for (int k = 0; k < 4; ++k) cmyk[k] = static_cast<uint8_t>(255 - cmyk[k]);
+}
+
+// 128 x 64 of those blocks at quality 100.
 Bytes CmykJpeg(Coding coding, const Bytes& icc) {
-  enum { kWidth = 128, kHeight = 64 };
-  jpeg_compress_struct c{};
-  jpeg_error_mgr errors;
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = kWidth;
-  c.image_height = kHeight;
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, coding == Coding::Ycck ? JCS_YCCK : JCS_CMYK);
-  if (coding == Coding::Plain) c.write_Adobe_marker = FALSE;
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), static_cast<unsigned>(icc.size()));
-  const bool inverted = coding != Coding::Plain;  // as Adobe's programs write it
-  uint8_t row[kWidth * 4];
-  while (c.next_scanline < c.image_height) {
-    const int by = static_cast<int>(c.next_scanline) / 16;
-    for (int x = 0; x < kWidth; ++x) {
-      const int b = by * 8 + x / 16;
-      const uint8_t ink[4] = {static_cast<uint8_t>(b * 37 % 256), static_cast<uint8_t>(b * 71 % 256),
-                              static_cast<uint8_t>(b * 113 % 256), static_cast<uint8_t>(b % 4 * 60)};
-      for (int k = 0; k < 4; ++k) row[4 * x + k] = inverted ? static_cast<uint8_t>(255 - ink[k]) : ink[k];
-    }
-    JSAMPROW rows[1] = {row};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
+  JpegRecipe recipe;
+  recipe.width = 128;
+  recipe.height = 64;
+  recipe.kind = JpegKind::Cmyk;
+  recipe.quality = 100;
+  recipe.ycck = coding == Coding::Ycck;
+  recipe.adobeMarker = coding != Coding::Plain;
+  recipe.icc = icc;
+  recipe.cmykPixel = coding == Coding::Plain ? PlainInks : InvertedInks;
+  return MakeJpeg(recipe);
 }
 
 // A JPEG decoded to RGB by the library alone.

@@ -37,8 +37,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export DISPLAY=$X_SERVER_DISPLAY
-for _ in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start: $(cat "$WORK/xvfb.log")"; exit 77; }
+wait_for_x_input "$WORK/xvfb.log"
 
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
