@@ -21,7 +21,7 @@
 #include "platform/windows.h"
 #include "settings/settings.h"
 #include "shell/program.h"
-#include "show/ken_burns.h"
+#include "show/effects/ken_burns.h"
 #include "show/saver_window.h"
 
 namespace {
@@ -138,7 +138,7 @@ void BM_KenBurnsFrame(benchmark::State& state) {
   LoadSettings("Pivora", &gSettings);
   gPictureStore = PictureStore::Create();
   gDisplayMapper = DisplayMapper::Create();
-  SetMonotonicClockForTesting(&BenchClock);
+  SetMonotonicClockSource(&BenchClock);
   {
     SaverWindow window(nullptr, "Pivora");
     window.Create();
@@ -151,10 +151,10 @@ void BM_KenBurnsFrame(benchmark::State& state) {
     ReleaseDC(nullptr, dc);
     state.SetLabel(KenBurnsRunning() ? "moving" : "NOT MOVING");
   }
-  SetMonotonicClockForTesting(nullptr);
+  SetMonotonicClockSource(nullptr);
   DisplayMapper::Destroy(gDisplayMapper);
   PictureStore::Destroy(gPictureStore);
-  ResetWindowLayerForTesting();
+  ResetWindowLayer();
   std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_KenBurnsFrame)->Apply(Sizes);

@@ -20,7 +20,7 @@
 #include "platform/system.h"
 #include "settings/settings.h"
 #include "shell/program.h"
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 #include "show/saver_window.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +78,7 @@ struct ShowSetup {
     DisplayMapper::Destroy(gDisplayMapper);
     PictureStore::Destroy(gPictureStore);
     gPictureList.Clear();
-    ResetWindowLayerForTesting();
+    ResetWindowLayer();
     fs::remove_all(home);
   }
 };

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "settings/settings.h"
-#include "show/picture_feed.h"
-#include "show/picture_list.h"
+#include "show/list/picture_feed.h"
+#include "show/list/picture_list.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "platform/backends/backends.h"
-#include "platform/backends/wayland_host.h"
+#include "platform/backends/wayland/host.h"
 #include "platform/gdi/display.h"
 
 namespace {

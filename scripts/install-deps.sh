@@ -22,7 +22,7 @@ PACKAGES=(
   libgif-dev libstb-dev
   libwayland-dev wayland-protocols libxkbcommon-dev sway grim wtype
   librust-wayland-protocols-dev
-  libheif-dev libwebp-dev libjxl-dev liblcms2-dev
+  libheif-dev libwebp-dev libjxl-dev liblcms2-dev libexpat1-dev
   libheif-examples webp libjxl-tools liblcms2-utils libgs-common
   debhelper devscripts lintian strace
   locales-all

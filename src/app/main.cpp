@@ -13,11 +13,11 @@
 #include "platform/backends/backends.h"
 #include "platform/backends/host_signals.h"
 #include "platform/backends/monitors.h"
-#include "platform/backends/wayland_outputs.h"
+#include "platform/backends/wayland/outputs.h"
 #include "platform/system.h"
-#include "shell/saver_shell.h"
 #include "settings/run_settings.h"
-#include "show/show_place.h"
+#include "shell/saver_shell.h"
+#include "show/list/show_place.h"
 
 namespace {
 

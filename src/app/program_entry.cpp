@@ -1,13 +1,13 @@
 // The program entry: program-wide objects made in a fixed order, the
 // application run, and everything torn down again in a fixed order.
+#include "app/saver_app.h"
 #include "picture/display_mapper.h"
 #include "picture/picture_store.h"
 #include "platform/system.h"
 #include "settings/settings.h"
-#include "app/saver_app.h"
 #include "shell/program.h"
-#include "show/picture_list.h"
-#include "show/show_place.h"
+#include "show/list/picture_list.h"
+#include "show/list/show_place.h"
 
 int PivoraMain(HINSTANCE instance, HINSTANCE prevInstance, const char* cmdLine, int cmdShow) {
   BuildErrorShares();

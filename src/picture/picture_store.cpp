@@ -13,8 +13,6 @@ PictureStore* gPictureStore = nullptr;
 
 namespace {
 
-void* (*gRowAllocate)(size_t) = std::malloc;
-
 void ResetColourStats() {
   for (int i = 0; i < 256; ++i) {
     gColourStats.UseCounts[i] = 256 - i;
@@ -32,8 +30,6 @@ void ReleaseBlock(PictureStore* store, int y) {
 
 }  // namespace
 
-void SetRowAllocatorForTesting(void* (*allocate)(size_t)) { gRowAllocate = allocate ? allocate : std::malloc; }
-
 // Zeroed by calloc: the area filter's tables (most of the store) take
 // memory only once a layout uses them.
 static_assert(std::is_trivially_default_constructible_v<PictureStore>);
@@ -46,6 +42,7 @@ PictureStore* PictureStore::Create() {
   store->bytesPerPixel = 1;
   store->SubSample = 1;
   store->outputWidth = store->outputHeight = 16;
+  store->allocateRow = std::malloc;
   ResetColourStats();
   return store;
 }
@@ -116,7 +113,7 @@ void PictureStore::Reset(int16_t newWidth, int16_t newHeight, int16_t newAspectX
     if (y < h) {
       if (rowCapacity[y] < rowBytes || (over && rowCapacity[y] > rowBytes)) {
         ReleaseBlock(this, y);
-        rowBlocks[y] = static_cast<uint8_t*>(gRowAllocate(rowBytes));
+        rowBlocks[y] = static_cast<uint8_t*>(allocateRow(rowBytes));
         rowCapacity[y] = rowBlocks[y] ? rowBytes : 0;
         blockBytes += rowCapacity[y];
       }

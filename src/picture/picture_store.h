@@ -108,6 +108,9 @@ struct PictureStore {
   int16_t blockRows;  // one past the last entry of rowBlocks that holds a block
   int64_t blockBytes;  // sum of rowCapacity
   bool laidOut;  // GetRow only fills until Layout has run after Reset
+  // Where row blocks come from: malloc, or a source that fails to show how
+  // the store copes without memory.
+  void* (*allocateRow)(size_t);
 
   static PictureStore* Create();
   static void Destroy(PictureStore* store);
@@ -153,6 +156,3 @@ extern PictureStore* gPictureStore;
 
 void ReduceRatio(int32_t* p, int32_t* q);
 
-// Tests replace the row allocator to make row allocations fail; nullptr
-// restores malloc.
-void SetRowAllocatorForTesting(void* (*allocate)(size_t));

@@ -41,7 +41,7 @@ int32_t CurrentTimeSeconds() {
   return static_cast<int32_t>(std::time(nullptr));
 }
 
-void SetClockForTesting(int32_t (*clock)()) { gClock = clock; }
+void SetClockSource(int32_t (*clock)()) { gClock = clock; }
 
 int MillisecondsUntilSecond(int32_t second) {
   if (gClock) return 0;
@@ -61,6 +61,8 @@ int64_t RealMonotonicMilliseconds() {
 
 int64_t MonotonicMilliseconds() { return gMonotonicClock ? gMonotonicClock() : RealMonotonicMilliseconds(); }
 
+void SetMonotonicClockSource(int64_t (*clock)()) { gMonotonicClock = clock; }
+
 bool KeepToOneProcessor() {
   const int here = sched_getcpu();
   if (here < 0) return false;
@@ -74,9 +76,6 @@ void EndProcessNow(int status) {
   std::fflush(nullptr);
   _exit(status);
 }
-
-void SetMonotonicClockForTesting(int64_t (*clock)()) { gMonotonicClock = clock; }
-bool MonotonicClockIsForTesting() { return gMonotonicClock != nullptr; }
 
 // The classic run-time library generator: state * 1103515245 + 12345, bits 16..30.
 void SeedRandom(unsigned seed) { gRandomState = seed; }

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
-// Calendar time in whole seconds. Tests may set a clock of their own.
+// Calendar time in whole seconds, from the host or from a clock of the
+// caller's (a virtual calendar).
 int32_t CurrentTimeSeconds();
-void SetClockForTesting(int32_t (*clock)());  // nullptr restores the real one
+void SetClockSource(int32_t (*clock)());  // nullptr restores the real one
 // Milliseconds of real time until CurrentTimeSeconds() reaches the second;
 // 0 when it has, and always 0 under a test's clock (which only the test moves).
 int MillisecondsUntilSecond(int32_t second);
@@ -13,8 +14,7 @@ int MillisecondsUntilSecond(int32_t second);
 // it times what the calendar clock must not (a change of the date moves it
 // not at all). Tests and the headless host may set a clock of their own.
 int64_t MonotonicMilliseconds();
-void SetMonotonicClockForTesting(int64_t (*clock)());  // nullptr restores the real one
-bool MonotonicClockIsForTesting();
+void SetMonotonicClockSource(int64_t (*clock)());  // nullptr restores the real one
 // The same clock as no test or host replaces it: it times real work (the
 // budget of a decode).
 int64_t RealMonotonicMilliseconds();

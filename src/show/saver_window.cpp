@@ -20,23 +20,20 @@
 #include "settings/settings.h"
 #include "shell/input_watch.h"
 #include "shell/program.h"
-#include "show/blurred_fill.h"
-#include "show/caption.h"
-#include "show/ken_burns.h"
-#include "show/picture_list.h"
-#include "show/show_place.h"
+#include "show/effects/blurred_fill.h"
+#include "show/effects/caption.h"
+#include "show/effects/ken_burns.h"
+#include "show/effects/transition.h"
+#include "show/list/picture_list.h"
+#include "show/list/show_place.h"
 #include "show/show_output.h"
-#include "show/transition.h"
 
 int32_t LastShownTime = 0;
 
 namespace {
 
-HDC (*dcSource)(HWND) = nullptr;
 bool resized = false;  // the window changed size since the last tick
 std::string decodedPath;  // the picture in the store, for its caption
-
-HDC WindowDc(HWND window) { return dcSource ? dcSource(window) : GetDC(window); }
 
 // The drawing objects of one tick's rows.
 struct RowTarget {
@@ -179,8 +176,6 @@ void SaverWindow::Decode(const std::string& path) {
 // The walk is complete and found a single picture.
 bool SaverWindow::OnlyOnePicture() { return Feed.Take() && gPictureList.Count() == 1; }
 
-void SetShowDcSourceForTesting(HDC (*source)(HWND)) { dcSource = source; }
-
 std::string ShowRootFolder() {
   char setting[80];
   ProfileStore::ReadString("RootDirectory", "", setting, IniFile);
@@ -200,7 +195,8 @@ std::string ShowRootFolder() {
   return folder;
 }
 
-SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) : SaverShellWindow(parent, title) {
+SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE, TreeWalk walk)
+    : SaverShellWindow(parent, title), Feed(std::move(walk)) {
   LastShownTime = 0;
   ReadSaverOptions(&gSaverOptions);
   RootFolder = ShowRootFolder();
@@ -211,6 +207,8 @@ SaverWindow::SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE) :
   resized = false;
   OnMessage(WM_SIZE, &SaverWindow::WMSize);
 }
+
+HDC SaverWindow::WindowDc() { return GetDC(HWindow); }
 
 SaverWindow::~SaverWindow() {
   Feed.Stop();
@@ -235,7 +233,7 @@ void SaverWindow::ShowTick() {
   if (!gPictureStore || !gDisplayMapper) return;
   Feed.Take();
   if (FadeRunning()) {
-    if (StepFade(HWindow, &WindowDc)) FinishPicture();
+    if (StepFade(HWindow, [this] { return WindowDc(); })) FinishPicture();
     return;
   }
   if (KenBurnsRunning() && !resized && CurrentTimeSeconds() < LastShownTime + gSaverOptions.DelayTime) {
@@ -266,16 +264,16 @@ void SaverWindow::ShowTick() {
   }
   if (redecode_) {
     if (!waiting_) Feed.PutBack();  // the picture decoded ahead comes after it
-    gPictureList.current = ShownPicture();
+    gPictureList.MoveTo(ShownPicture());
     Decode(shownPath_);
     redecode_ = waiting_ = false;
   } else if (LastShownTime == 0 || waiting_) {
     waiting_ = !DecodeNext();
     if (waiting_) return;  // nothing found yet: the walk goes on
   }
-  NoteShownPicture(gPictureList.current);
+  NoteShownPicture(gPictureList.Position());
   shownPath_ = Feed.LastPath();
-  if (HDC dc = WindowDc(HWindow)) {
+  if (HDC dc = WindowDc()) {
     if (HDC frame = FadeWanted(dc) ? BeginFade(dc) : nullptr) ShowFading(dc, frame);
     else DrawPicture(dc);
   }
@@ -295,7 +293,7 @@ void SaverWindow::FinishPicture() {
 }
 // One frame of the moving picture with the overlays drawn again over it.
 void SaverWindow::StepKenBurns() {
-  HDC dc = WindowDc(HWindow);
+  HDC dc = WindowDc();
   if (!dc) return;
   if (!DrawKenBurnsFrame(dc)) {
     ReleaseDC(nullptr, dc);  // nothing drawn: no present

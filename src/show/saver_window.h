@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/saver_shell.h"
-#include "show/picture_feed.h"
+#include "show/list/picture_feed.h"
 
 // Seconds of the clock at which the latest tick finished drawing; 0 until
 // the first tick has drawn.
@@ -15,7 +15,7 @@ extern int32_t LastShownTime;
 
 class SaverWindow : public SaverShellWindow {
  public:
-  SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE module = nullptr);
+  SaverWindow(TWindowsObject* parent, const char* title, HINSTANCE module = nullptr, TreeWalk walk = WalkPictureTree);
   ~SaverWindow() override;
 
   void GetWindowClass(WNDCLASS& windowClass) override;
@@ -29,6 +29,10 @@ class SaverWindow : public SaverShellWindow {
 
   std::string RootFolder;  // where the walk started
   PictureFeed Feed;        // the walk beside the show
+
+ protected:
+  // The device context a tick draws on; null when there is none to be had.
+  virtual HDC WindowDc();
 
  private:
   bool DecodeNext();
@@ -51,7 +55,3 @@ class SaverWindow : public SaverShellWindow {
 // The folder the show walks: RootDirectory, or when that is empty or missing
 // the user's pictures folder (never the whole drive); ends with '\'.
 std::string ShowRootFolder();
-
-// Tests replace how the tick gets the window's device context (to make it
-// fail); nullptr restores GetDC.
-void SetShowDcSourceForTesting(HDC (*source)(HWND));

@@ -14,8 +14,8 @@
 
 #include "platform/dos.h"
 #include "platform/system.h"
-#include "show/picture_list.h"
-#include "show/show_place.h"
+#include "show/list/picture_list.h"
+#include "show/list/show_place.h"
 #include "support/temp_home.h"
 
 namespace {

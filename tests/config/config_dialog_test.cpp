@@ -26,13 +26,13 @@ class ConfigDialogTest : public ::testing::Test {
     ASSERT_FALSE(home_.empty());
     std::strcpy(gApplicationName, "Pivora");
     std::strcpy(gIniFileName, "Pivora.INI");
-    ResetWindowLayerForTesting();
+    ResetWindowLayer();
     SetDialogControlsFactory(nullptr);
     MapDrives(nullptr);
   }
   void TearDown() override {
     dialog_.reset();
-    ResetWindowLayerForTesting();
+    ResetWindowLayer();
     MapDrives(nullptr);
     std::filesystem::remove_all(home_);
   }

@@ -1,5 +1,6 @@
 // The store's sizing, row copy, palette, comment and ranking rules, checked
 // against hand-worked values.
+#include <cstdlib>
 #include <cstring>
 
 #include "picture_test_support.h"
@@ -132,13 +133,13 @@ TEST_F(StoreTest, ColourPixelsAreStoredBlueGreenRed) {
 void* FailingAllocate(size_t) { return nullptr; }
 
 TEST_F(StoreTest, FailedRowsShareTheSpareRow) {
-  SetRowAllocatorForTesting(FailingAllocate);
+  store_->allocateRow = FailingAllocate;
   store_->Reset(16, 16, 1, 1, 1, 0, 75);
   PutIndices(3, std::vector<uint8_t>(16, 4));
   PutIndices(8, std::vector<uint8_t>(16, 6));
   EXPECT_EQ(store_->rows[3], store_->SpareRow);
   EXPECT_EQ(StoredRow(3), std::vector<uint8_t>(16, 6));
-  SetRowAllocatorForTesting(nullptr);
+  store_->allocateRow = std::malloc;
   store_->Reset(16, 16, 1, 1, 1, 1, 75);
   EXPECT_NE(store_->rows[3], store_->SpareRow);
   EXPECT_EQ(StoredRow(3), std::vector<uint8_t>(16, 1));

@@ -27,7 +27,6 @@ class StoreTest : public ::testing::Test {
     PictureStore::Destroy(store_);
     gPictureStore = nullptr;
     SetFreeSpaceOverride(0);
-    SetRowAllocatorForTesting(nullptr);
     std::filesystem::remove_all(home_);
   }
   // Stores row y of a one-byte picture from the given indices.

@@ -14,7 +14,7 @@
 #include "platform/window/window.h"
 #include "settings/settings.h"
 #include "shell/input_watch.h"
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;
@@ -67,36 +67,36 @@ void AddAll(const Paths& paths) {
 }
 
 TEST_F(ListTest, EmptyListGivesEmptyText) {
-  EXPECT_STREQ(gPictureList.Next(), "");
+  EXPECT_STREQ(gPictureList.Advance(), "");
   EXPECT_STREQ(gPictureList.Current(), "");
   EXPECT_EQ(gPictureList.Count(), 0);
-  EXPECT_EQ(gPictureList.current, 0);
+  EXPECT_EQ(gPictureList.Position(), 0);
 }
 
 TEST_F(ListTest, SingleEntryAlwaysComesBack) {
   gPictureList.Add("ONLY.JPG");
-  for (int i = 0; i < 3; ++i) EXPECT_STREQ(gPictureList.Next(), "ONLY.JPG");
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ(gPictureList.Advance(), "ONLY.JPG");
   gPictureList.Shuffle();
   EXPECT_EQ(List(), Paths{"ONLY.JPG"});
 }
 
 TEST_F(ListTest, AddInsertsAfterTheCurrentEntry) {
   AddAll({"A", "B", "C"});
-  EXPECT_EQ(gPictureList.current, 2);
-  EXPECT_STREQ(gPictureList.Next(), "A");
-  EXPECT_STREQ(gPictureList.Next(), "B");
+  EXPECT_EQ(gPictureList.Position(), 2);
+  EXPECT_STREQ(gPictureList.Advance(), "A");
+  EXPECT_STREQ(gPictureList.Advance(), "B");
   gPictureList.Add("D");
   EXPECT_EQ(List(), (Paths{"A", "B", "D", "C"}));
   EXPECT_STREQ(gPictureList.Current(), "D");
-  EXPECT_STREQ(gPictureList.Next(), "C");
-  EXPECT_STREQ(gPictureList.Next(), "A");  // wraps
+  EXPECT_STREQ(gPictureList.Advance(), "C");
+  EXPECT_STREQ(gPictureList.Advance(), "A");  // wraps
 }
 
 TEST_F(ListTest, ClearEmptiesTheList) {
   AddAll({"A", "B"});
   gPictureList.Clear();
   EXPECT_EQ(gPictureList.Count(), 0);
-  EXPECT_EQ(gPictureList.current, 0);
+  EXPECT_EQ(gPictureList.Position(), 0);
   EXPECT_STREQ(gPictureList.Current(), "");
 }
 
@@ -104,7 +104,7 @@ TEST_F(ListTest, ClearEmptiesTheList) {
 TEST_F(ListTest, ShuffleSwapsEachIndexWithAScaledRandomOne) {
   const Paths start = {"A", "B", "C", "D", "E"};
   AddAll(start);
-  gPictureList.current = 1;
+  gPictureList.MoveTo(1);
   SeedRandom(1234);
   std::vector<int> draws;
   for (size_t i = 0; i < start.size(); ++i) draws.push_back(NextRandom());
@@ -113,7 +113,7 @@ TEST_F(ListTest, ShuffleSwapsEachIndexWithAScaledRandomOne) {
   SeedRandom(1234);
   gPictureList.Shuffle();
   EXPECT_EQ(List(), expected);
-  EXPECT_EQ(gPictureList.current, 1);
+  EXPECT_EQ(gPictureList.Position(), 1);
 }
 
 TEST_F(ListTest, LongListAndLongPathsAreKeptWhole) {
@@ -127,8 +127,8 @@ TEST_F(ListTest, WalkKeepsDirectoryOrderWithSubdirectoriesInPlace) {
   for (const char* f : {"a.jpg", "b/b1.gif", "b/b2.bmp", "c.jpg"}) Touch(f);
   Walk();
   EXPECT_EQ(List(), (Paths{Found("a.jpg"), Found("b\\b1.gif"), Found("b\\b2.bmp"), Found("c.jpg")}));
-  EXPECT_EQ(gPictureList.current, 3);
-  EXPECT_EQ(gPictureList.Next(), Found("a.jpg"));
+  EXPECT_EQ(gPictureList.Position(), 3);
+  EXPECT_EQ(gPictureList.Advance(), Found("a.jpg"));
 }
 
 TEST_F(ListTest, WalkFiltersByEnabledTypesIgnoringCase) {
@@ -246,7 +246,7 @@ TEST_F(ListTest, ShuffledWalkFindsEveryPictureOnce) {
   SeedRandom(99);
   Walk();
   Paths got = List();
-  EXPECT_EQ(gPictureList.current, 5);
+  EXPECT_EQ(gPictureList.Position(), 5);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (Paths{Found("a.jpg"), Found("b.jpg"), Found("f.jpg"), Found("s\\c.jpg"), Found("s\\d.jpg"),
                         Found("t\\e.jpg")}));

@@ -16,9 +16,9 @@
 
 #include "platform/system.h"
 #include "settings/settings.h"
-#include "show/picture_feed.h"
-#include "show/picture_list.h"
-#include "show/picture_walk.h"
+#include "show/list/picture_feed.h"
+#include "show/list/picture_list.h"
+#include "show/list/picture_walk.h"
 
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;

@@ -20,9 +20,9 @@ TEST(System, RandomFollowsTheClassicGenerator) {
 int32_t FixedClock() { return 1234; }
 
 TEST(System, ClockAndFreeSpaceOverrides) {
-  SetClockForTesting(FixedClock);
+  SetClockSource(FixedClock);
   EXPECT_EQ(CurrentTimeSeconds(), 1234);
-  SetClockForTesting(nullptr);
+  SetClockSource(nullptr);
   EXPECT_GT(CurrentTimeSeconds(), 1600000000);
   SetFreeSpaceOverride(4000000);
   EXPECT_EQ(GetFreeSpace(0), 4000000u);

@@ -12,7 +12,7 @@
 #include "platform/backends/host_signals.h"
 #include "platform/window/window.h"
 #include "settings/settings.h"
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +25,7 @@ TEST(WalkSignal, CloseRequestOutlivesTheWalk) {
   }
   gSaverOptions = SaverOptions{1, 1, 1, 0, 5, 1};
   gPictureList.Clear();
-  ResetWindowLayerForTesting();
+  ResetWindowLayer();
   InstallHostSignals();
   raise(SIGTERM);
   gPictureList.ScanDirectory(nullptr, 5, (root.string() + "/").c_str());

@@ -24,7 +24,7 @@ class ShellTest : public ::testing::Test {
     ASSERT_FALSE(home.empty());
     ConfigureDisplay(640, 480, 24);
     InstallHost(HeadlessHost());
-    ResetWindowLayerForTesting();
+    ResetWindowLayer();
     SetHeadlessCursorPos(0, 0);
     SetQueueRestMicroseconds(0);
     gInputWatch.password.clear();
@@ -32,7 +32,7 @@ class ShellTest : public ::testing::Test {
     gInputWatch.ReferencePoint = POINT{0, 0};
   }
   void TearDown() override {
-    ResetWindowLayerForTesting();
+    ResetWindowLayer();
     std::filesystem::remove_all(home);
   }
 

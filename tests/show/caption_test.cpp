@@ -5,7 +5,7 @@
 #include <locale>
 
 #include "decode/exif.h"
-#include "show/caption.h"
+#include "show/effects/caption.h"
 #include "show_fixture.h"
 #include "support/exif_jpeg.h"
 

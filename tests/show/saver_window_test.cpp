@@ -23,7 +23,7 @@ TEST_P(RootTest, WalksTheRootDirectoryWithOrWithoutItsBackslash) {
   EXPECT_EQ(LastShownTime, 0);
   EXPECT_EQ(gSaverOptions.DelayTime, 7);
   ASSERT_EQ(gPictureList.Count(), 2);
-  EXPECT_EQ(std::string(gPictureList.Next()), pictures.string() + "\\a.bmp");
+  EXPECT_EQ(std::string(gPictureList.Advance()), pictures.string() + "\\a.bmp");
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, RootTest,

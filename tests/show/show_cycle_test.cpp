@@ -93,25 +93,33 @@ INSTANTIATE_TEST_SUITE_P(Rows, InputCutTest,
                                            CutCase{"row_40_stops_at_once", 161, 40, 40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-HDC NoDc(HWND) { return nullptr; }
+// A show window whose device context can be refused, as a lost display does.
+class RefusingDcWindow : public SaverWindow {
+ public:
+  using SaverWindow::SaverWindow;
+  bool refuse = false;
+
+ protected:
+  HDC WindowDc() override { return refuse ? nullptr : SaverWindow::WindowDc(); }
+};
 
 TEST_F(ShowTest, FailedDeviceContextStillNotesTheTimeAndDecodesTheNext) {
   WriteSolidBmp(pictures / "a.bmp", 20, 10, 255, 0, 0);
   WriteSolidBmp(pictures / "b.bmp", 30, 12, 0, 0, 255);
   WriteIni("DelayTime=0\r\nAutoScale=0\r\n");
-  SaverWindow w(nullptr, "Pivora");
+  RefusingDcWindow w(nullptr, "Pivora");
   ASSERT_TRUE(w.Create());
   w.Show(SW_SHOW);
   DrainQueue();
   const int base = HeadlessPresentCount();
-  SetShowDcSourceForTesting(&NoDc);
+  w.refuse = true;
   gTestNow = 1234;
   w.ShowTick();
   EXPECT_EQ(HeadlessPresentCount(), base);
   EXPECT_EQ(PixelAt(160, 120), kBlack);
   EXPECT_EQ(LastShownTime, 1234);
   EXPECT_EQ(gPictureStore->width, 30);  // a was lost, b waits
-  SetShowDcSourceForTesting(nullptr);
+  w.refuse = false;
   w.ShowTick();
   EXPECT_EQ(HeadlessPresentCount(), base + 1);
   EXPECT_EQ(PixelAt(160, 120), 0x0000FFu);

@@ -21,7 +21,7 @@
 #include "settings/settings.h"
 #include "shell/input_watch.h"
 #include "shell/program.h"
-#include "show/picture_list.h"
+#include "show/list/picture_list.h"
 #include "show/saver_window.h"
 #include "support/temp_home.h"
 
@@ -66,7 +66,7 @@ class ShowTest : public ::testing::Test {
     std::ofstream(home / "REG.DAT") << "PIVORA-REGISTRATION 1\nCorvanta\tCorvanta Settings\n";
     ConfigureDisplay(320, 240, 24);
     InstallHost(HeadlessHost());
-    ResetWindowLayerForTesting();
+    ResetWindowLayer();
     SetQueueRestMicroseconds(0);
     SetHeadlessCursorPos(0, 0);
     gInputWatch.password.clear();
@@ -78,12 +78,11 @@ class ShowTest : public ::testing::Test {
     gDisplayMapper = DisplayMapper::Create();
     gMapperState.displayPalette = nullptr;
     gTestNow = 1000;
-    SetClockForTesting(&TestClock);
+    SetClockSource(&TestClock);
   }
   void TearDown() override {
-    SetClockForTesting(nullptr);
-    SetShowDcSourceForTesting(nullptr);
-    ResetWindowLayerForTesting();
+    SetClockSource(nullptr);
+    ResetWindowLayer();
     if (gMapperState.displayPalette) DeleteObject(gMapperState.displayPalette);
     gMapperState.displayPalette = nullptr;
     DisplayMapper::Destroy(gDisplayMapper);

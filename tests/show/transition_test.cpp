@@ -4,8 +4,8 @@
 // and the displays of 1, 4 and 8 bits, where nothing fades.
 #include <algorithm>
 
-#include "show/ken_burns.h"
-#include "show/transition.h"
+#include "show/effects/ken_burns.h"
+#include "show/effects/transition.h"
 #include "show_fixture.h"
 
 namespace {
@@ -18,12 +18,12 @@ class FadeTest : public ShowTest {
   void SetUp() override {
     ShowTest::SetUp();
     gMonoNow = 50000;
-    SetMonotonicClockForTesting(&MonoClock);
+    SetMonotonicClockSource(&MonoClock);
   }
   void TearDown() override {
     DropFade();
     FreeFadeFrames();
-    SetMonotonicClockForTesting(nullptr);
+    SetMonotonicClockSource(nullptr);
     ShowTest::TearDown();
   }
 

@@ -3,18 +3,56 @@
 // picture in order and shuffled, no repeat in a shuffled round across the
 // moment the walk completes, a kept place shown before the walk ends, and
 // input while the walk is held.
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "platform/dos.h"
 #include "settings/run_settings.h"
-#include "show/picture_feed.h"
-#include "show/show_place.h"
+#include "show/list/picture_feed.h"
+#include "show/list/show_place.h"
 #include "show_fixture.h"
 
 namespace {
 
 constexpr int kFolders = 4, kPerFolder = 2;
+
+// Holds a walk once it has handed over `after` folders, until let go (0). A
+// hold that ignores the stop request stands for a folder read that never
+// comes back. Shared with the walks it holds, which may outlive their window.
+struct WalkHold {
+  std::mutex lock;
+  std::condition_variable changed;
+  int after = 0;
+  bool ignoreStop = false;
+};
+
+// Passes everything on to the feed's sink, then waits after each folder
+// while the hold says so.
+class HeldSink : public WalkSink {
+ public:
+  HeldSink(WalkSink* sink, std::shared_ptr<WalkHold> hold) : sink_(sink), hold_(std::move(hold)) {}
+  bool KeepGoing() override { return sink_->KeepGoing(); }
+  void Picture(uint32_t serial, const std::string& prefix, const std::string& name) override {
+    sink_->Picture(serial, prefix, name);
+  }
+  void FolderDone() override {
+    sink_->FolderDone();
+    ++folders_;
+    std::unique_lock<std::mutex> held(hold_->lock);
+    // The feed's stop request shows only through KeepGoing, so it is looked at often.
+    while (hold_->after != 0 && folders_ >= hold_->after && (hold_->ignoreStop || sink_->KeepGoing()))
+      hold_->changed.wait_for(held, std::chrono::milliseconds(1));
+  }
+
+ private:
+  WalkSink* sink_;
+  std::shared_ptr<WalkHold> hold_;
+  int folders_ = 0;
+};
 
 class WalkBesideShowTest : public ShowTest {
  protected:
@@ -30,8 +68,24 @@ class WalkBesideShowTest : public ShowTest {
     }
   }
   void TearDown() override {
-    HoldWalkForTesting(0);
+    HoldWalk(0);
     ShowTest::TearDown();
+  }
+
+  void HoldWalk(int folders, bool ignoreStop = false) {
+    {
+      std::lock_guard<std::mutex> held(hold_->lock);
+      hold_->after = folders;
+      hold_->ignoreStop = ignoreStop;
+    }
+    hold_->changed.notify_all();
+  }
+  // The real walk, under this test's hold.
+  TreeWalk HeldWalk() {
+    return [hold = hold_](const std::string& prefix, int budget, const WalkRules& rules, WalkSink* sink) {
+      HeldSink held(sink, hold);
+      WalkPictureTree(prefix, budget, rules, &held);
+    };
   }
 
   std::filesystem::path Picture(int n) const {
@@ -58,7 +112,7 @@ class WalkBesideShowTest : public ShowTest {
     std::vector<int> shown;
     const int base = HeadlessPresentCount();
     for (int tick = 0; tick < 3000 && int(shown.size()) < count; ++tick) {
-      if (int(shown.size()) == releaseAfter) HoldWalkForTesting(0);
+      if (int(shown.size()) == releaseAfter) HoldWalk(0);
       const int before = HeadlessPresentCount();
       w.ShowTick();
       if (HeadlessPresentCount() != before) shown.push_back(OnScreen());
@@ -67,6 +121,8 @@ class WalkBesideShowTest : public ShowTest {
     EXPECT_EQ(HeadlessPresentCount() - base, count);
     return shown;
   }
+  std::shared_ptr<WalkHold> hold_ = std::make_shared<WalkHold>();
+
   void Open(SaverWindow& w) {
     ASSERT_TRUE(w.Create());
     w.Show(SW_SHOW);
@@ -76,8 +132,8 @@ class WalkBesideShowTest : public ShowTest {
 
 TEST_F(WalkBesideShowTest, InOrderTheFirstPictureIsTheWalksFirst) {
   WriteIni("DelayTime=0\r\nEnableRND=0\r\nResumeShow=0\r\nFullResolution=0\r\n");
-  HoldWalkForTesting(1);
-  SaverWindow w(nullptr, "Pivora");
+  HoldWalk(1);
+  SaverWindow w(nullptr, "Pivora", nullptr, HeldWalk());
   Open(w);
   EXPECT_LT(gPictureList.Count(), kFolders * kPerFolder) << "the walk was meant to be held";
   EXPECT_EQ(Shows(w, 1, 99), std::vector<int>{0});
@@ -100,8 +156,8 @@ TEST_F(WalkBesideShowTest, ShuffledRoundHasNoRepeatAcrossTheWalksEnd) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE("released after " + std::to_string(release) + " drawings, seed " + std::to_string(seed));
       SeedRandom(seed * 7919);
-      HoldWalkForTesting(1);
-      SaverWindow w(nullptr, "Pivora");
+      HoldWalk(1);
+      SaverWindow w(nullptr, "Pivora", nullptr, HeldWalk());
       Open(w);
       const std::vector<int> shown = Shows(w, 16, release);
       ASSERT_EQ(shown.size(), 16u);
@@ -129,8 +185,8 @@ TEST_F(WalkBesideShowTest, ResumedShowStartsWithTheKeptPictureBeforeTheWalkEnds)
     kept.shown = 4;
     kept.next = WalkPath(5);
     std::ofstream(ShowPlacePath()) << FormatShowPlace(kept);
-    HoldWalkForTesting(1);
-    SaverWindow w(nullptr, "Pivora");
+    HoldWalk(1);
+    SaverWindow w(nullptr, "Pivora", nullptr, HeldWalk());
     Open(w);
     EXPECT_LT(gPictureList.Count(), 8);
     const std::vector<int> first = Shows(w, 1, 99);
@@ -150,8 +206,8 @@ TEST_F(WalkBesideShowTest, ResumedShowStartsWithTheKeptPictureBeforeTheWalkEnds)
 TEST_F(WalkBesideShowTest, PlaceSavedBeforeTheWalkEndsKeepsTheNextPicture) {
   WriteIni("DelayTime=0\r\nEnableRND=0\r\nFullResolution=0\r\n");
   {
-    HoldWalkForTesting(1);
-    SaverWindow w(nullptr, "Pivora");
+    HoldWalk(1);
+    SaverWindow w(nullptr, "Pivora", nullptr, HeldWalk());
     Open(w);
     EXPECT_EQ(Shows(w, 1, 99), std::vector<int>{0});
     SaveShowPlace();
@@ -162,8 +218,8 @@ TEST_F(WalkBesideShowTest, PlaceSavedBeforeTheWalkEndsKeepsTheNextPicture) {
   ASSERT_TRUE(ParseShowPlace(text, &read)) << text;
   EXPECT_EQ(read.count, 0);
   EXPECT_EQ(read.next, WalkPath(1));
-  HoldWalkForTesting(0);
-  SaverWindow again(nullptr, "Pivora");
+  HoldWalk(0);
+  SaverWindow again(nullptr, "Pivora", nullptr, HeldWalk());
   Open(again);
   EXPECT_EQ(Shows(again, 2, 0), (std::vector<int>{1, 2}));
 }
@@ -174,17 +230,17 @@ TEST_F(WalkBesideShowTest, PlaceSavedBeforeTheWalkEndsKeepsTheNextPicture) {
 // from its folder read, does not keep the show from ending.
 TEST_F(WalkBesideShowTest, InputEndsTheShowWhileTheWalkIsHeld) {
   WriteIni("DelayTime=0\r\nEnableRND=0\r\nResumeShow=0\r\nFullResolution=0\r\n");
-  HoldWalkForTesting(1);
+  HoldWalk(1);
   PostMessage(nullptr, WM_KEYDOWN, 'K', 0);
   {
-    SaverWindow w(nullptr, "Pivora");
+    SaverWindow w(nullptr, "Pivora", nullptr, HeldWalk());
     MSG msg{};
     ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
     EXPECT_LT(gPictureList.Count(), 8);
   }
-  HoldWalkForTesting(1, true);  // stuck: the stop request is not seen
-  auto* w = new SaverWindow(nullptr, "Pivora");
+  HoldWalk(1, true);  // stuck: the stop request is not seen
+  auto* w = new SaverWindow(nullptr, "Pivora", nullptr, HeldWalk());
   Open(*w);
   EXPECT_EQ(Shows(*w, 1, 99), std::vector<int>{0});
   PostMessage(w->HWindow, WM_KEYDOWN, 'K', 0);
@@ -192,7 +248,7 @@ TEST_F(WalkBesideShowTest, InputEndsTheShowWhileTheWalkIsHeld) {
   while (w->HWindow && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) DispatchMessage(&msg);
   EXPECT_EQ(w->HWindow, nullptr) << "the key did not close the window";
   delete w;  // returns although the worker is stuck
-  HoldWalkForTesting(0);
+  HoldWalk(0);
 }
 
 // Exclude and ExcludeDefaults as the show reads them, from the INI file and

@@ -13,11 +13,11 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     ConfigureDisplay(640, 480, 24);
     InstallHost(HeadlessHost());
-    ResetWindowLayerForTesting();
+    ResetWindowLayer();
     SetHeadlessCursorPos(0, 0);
     SetQueueRestMicroseconds(0);
   }
-  void TearDown() override { ResetWindowLayerForTesting(); }
+  void TearDown() override { ResetWindowLayer(); }
 
   static HWND MakeWindow(int x, int y, int w, int h) {
     WindowCreateInfo info;

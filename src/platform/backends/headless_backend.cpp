@@ -55,7 +55,7 @@ bool Start(const HostOptions& startOptions) {
   presents = interimPresents = interimInPicture = 0;
   frameFailed = false;
   fadeClock = 0;
-  if (options.fadeClockStep > 0) SetMonotonicClockForTesting(&FadeClock);
+  if (options.fadeClockStep > 0) SetMonotonicClockSource(&FadeClock);
   if (!options.framesDir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.framesDir, error);
@@ -70,7 +70,7 @@ bool Start(const HostOptions& startOptions) {
 }
 
 int Stop() {
-  if (options.fadeClockStep > 0) SetMonotonicClockForTesting(nullptr);
+  if (options.fadeClockStep > 0) SetMonotonicClockSource(nullptr);
   return frameFailed ? 1 : 0;
 }
 

@@ -106,7 +106,8 @@ void PostKeyInput(WORD virtualKey, BYTE character, bool alt);
 // Cursor position kept by the layer (backends without a query of their own).
 void SetCursorPosition(int x, int y);
 
-// Drops every queued message and window; for tests between cases.
-void ResetWindowLayerForTesting();
+// Drops every queued message and window, without their window procedures:
+// the layer as it was at start-up.
+void ResetWindowLayer();
 // Rest taken by an empty PeekMessage, in microseconds (default 900).
 void SetQueueRestMicroseconds(int microseconds);

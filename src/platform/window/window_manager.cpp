@@ -163,7 +163,7 @@ BOOL GetCursorPos(POINT* point) {
 
 void SetCursorPosition(int x, int y) { cursor = POINT{x, y}; }
 
-void ResetWindowLayerForTesting() {
+void ResetWindowLayer() {
   while (!windows.empty()) {
     HWND hwnd = windows.back().get();
     hwnd->userData = nullptr;
