@@ -298,16 +298,6 @@ TEST_F(HeifDerivationTest, AnOverlayInsideItsCanvasShowsItsPicturesWhereItPlaces
     EXPECT_EQ(StoredColour(*store_, x, y), (Rgb{0, 255, 0})) << x << "," << y;
 }
 
-TEST_F(HeifDerivationTest, AGridOfTilesWithAlphaOfTheirDepthIsShown) {
-  Coded tile;
-  ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(Decode(Write(Compose(tile, false, 128, 128, {}, 2, 2, &tile))), 1);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said.find("not shown"), std::string::npos) << said;
-  EXPECT_EQ(store_->width, 128);
-}
-
 TEST_F(HeifDerivationTest, AGridOfOneSharedTileShowsItInEveryPlace) {
   Coded coded;
   ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &coded));
@@ -336,7 +326,11 @@ TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
        "too many pictures"},
       // The library copies a tile's alpha rows as wide as its colour rows.
       {"a grid of 10-bit tiles with 8-bit alpha", Compose(deepTile, false, 128, 128, {}, 2, 2, &tile),
-       "alpha plane of another depth"},
+       "composes pictures that have alpha planes"},
+      {"a grid of tiles with alpha of their own depth", Compose(tile, false, 128, 128, {}, 2, 2, &tile),
+       "composes pictures that have alpha planes"},
+      {"an overlay of pictures with alpha", Compose(small, true, 160, 140, {{0, 0}, {80, 80}}, 0, 0, &small),
+       "composes pictures that have alpha planes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -63,7 +63,6 @@ struct Item {
   uint64_t width = 0, height = 0;  // ispe, when it has one
   bool turned = false;             // irot of a quarter or three quarters
   bool alpha = false;              // an auxiliary image of alpha
-  int depth = 0;                   // bits a sample, as its coding configuration says (0: not said)
   std::vector<uint32_t> from;      // dimg, in order
   std::vector<uint32_t> alphas;    // its auxiliary images (auxl)
   int method = 0;                  // iloc construction: 0 the file, 1 idat
@@ -206,14 +205,6 @@ void ReadProperties(File* f, const Box& iprp) {
         } else if (p.type == FourCc("irot")) {
           const uint64_t angle = v.Take(1) & 3;
           if (v.ok && (angle & 1)) item.turned = !item.turned;
-        } else if (p.type == FourCc("av1C")) {
-          v.Take(2);
-          const uint64_t flags = v.Take(1);
-          if (v.ok) item.depth = (flags & 0x40) ? ((flags & 0x20) ? 12 : 10) : 8;
-        } else if (p.type == FourCc("hvcC")) {
-          v.Take(17);
-          const uint64_t luma = v.Take(1);
-          if (v.ok) item.depth = static_cast<int>(luma & 7) + 8;
         } else if (p.type == FourCc("auxC")) {
           v.Take(4);
           const std::string kind(reinterpret_cast<const char*>(f->data) + v.at,
@@ -249,6 +240,16 @@ class Walk {
   std::set<uint32_t> onPath_;
   uint64_t decodes_ = 0;
 
+  bool HasAlpha(uint32_t id) const {
+    const auto found = f_.items.find(id);
+    if (found == f_.items.end()) return false;
+    for (uint32_t a : found->second.alphas) {
+      const auto alpha = f_.items.find(a);
+      if (alpha != f_.items.end() && alpha->second.alpha) return true;
+    }
+    return false;
+  }
+
   bool Fail(const char* why) {
     problem = why;
     return false;
@@ -264,8 +265,6 @@ class Walk {
       if (alpha == f_.items.end() || !alpha->second.alpha || alpha->second.width == 0) continue;
       if (alpha->second.width != item.width || alpha->second.height != item.height)
         return Fail("has an alpha plane of another size than its picture; not shown");
-      if (alpha->second.depth && item.depth && alpha->second.depth != item.depth)
-        return Fail("has an alpha plane of another depth than its picture; not shown");
     }
     if (++decodes_ > kMaxDecodesPerFile) return Fail("is composed of too many pictures; not shown");
     Made made{item.width, item.height};
@@ -286,6 +285,8 @@ class Walk {
       made.height = r.Take(field);
       if (!r.ok) return true;  // the library refuses it
       if (made.width == 0 || made.height == 0) return Fail("has a composed picture of no size; not shown");
+      for (uint32_t part : item.from)
+        if (HasAlpha(part)) return Fail("composes pictures that have alpha planes; not shown");
       const uint64_t most = std::max(kMaxComposedPictures, made.width * made.height / kComposedAreaPerPicture);
       if (item.from.size() > most) return Fail("is composed of too many pictures; not shown");
       for (size_t i = 0; i < item.from.size(); ++i) {
