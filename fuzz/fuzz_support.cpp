@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decode/decode.h"
+#include "decode/limits.h"
 #include "picture/picture_store.h"
 #include "platform/memory_file.h"
 #include "platform/system.h"
@@ -28,6 +29,11 @@ PictureStore* Store() {
   static PictureStore* store = [] {
     FuzzHome();
     SetFreeSpaceOverride(kFreeMemory);
+    // One input at a time: the libraries' thread pools, started and ended by
+    // every decode, cost the photo targets more than their decoding did
+    // (libjxl and dav1d start one thread a processor).
+    SetDecodeThreads(1);
+    KeepToOneProcessor();
     gPictureStore = PictureStore::Create();
     return gPictureStore;
   }();

@@ -1,8 +1,12 @@
 // Fuzz target of the colour-profile conversion: the input is an ICC profile
-// as a file would embed it. It is prepared for each pixel form (RGB, RGBA,
-// grey, 16-bit, blue-green-red) and a ramp of pixels goes through; a profile
-// of grey must keep a grey picture grey. The first two
-// bytes also go through the nclx code points as primaries and transfer.
+// as a file would embed it. It is prepared for 8-bit RGB and for one more
+// pixel form (RGBA, grey, 16-bit RGBA, 16-bit grey, blue-green-red), which
+// the input's length picks, and a ramp of pixels goes through; a profile of
+// grey must keep a grey picture grey. Each preparation builds an lcms2
+// transform, most of an input's time: all six forms for every input ran at
+// a third of the speed, and the corpus reaches every form either way. The
+// first two bytes also go through the nclx code points as primaries and
+// transfer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool grey, wide, bgr;
   } forms[] = {{3, false, false, false}, {4, false, false, false}, {3, true, false, false},
                {4, false, true, false},  {3, true, true, false},   {3, false, false, true}};
-  for (const Form& f : forms) {
+  const Form* const chosen[2] = {&forms[0], &forms[1 + size % 5]};
+  for (const Form* form : chosen) {
+    const Form& f = *form;
     ColourConversion conversion;
     if (!conversion.Prepare(source, f.channels, f.grey, "fuzz.icc", f.wide, f.bgr)) continue;
     if (f.grey) {

@@ -20,6 +20,8 @@
 # FFmpeg's libraries read the clips; the ffmpeg program makes the tests' clips.
 # The lock authenticates through PAM (libpam0g-dev); its tests use pam_wrapper
 # and pam_matrix (libpam-wrapper) so that no system user or root is needed.
+# libgs-common holds the standard CMYK profile (Ghostscript's default_cmyk.icc)
+# that CMYK JPEGs without a profile of their own are converted by.
 set -euo pipefail
 
 PACKAGES=(
@@ -35,7 +37,7 @@ PACKAGES=(
   libwayland-dev wayland-protocols libxkbcommon-dev sway grim wtype
   librust-wayland-protocols-dev
   libheif-dev libavif-dev libwebp-dev libjxl-dev liblcms2-dev libexpat1-dev
-  libheif-examples libavif-bin webp libjxl-tools liblcms2-utils
+  libheif-examples libavif-bin webp libjxl-tools liblcms2-utils libgs-common
   debhelper devscripts lintian strace
   locales-all
   meson libdrm-dev libpixman-1-dev libinput-dev libudev-dev libseat-dev libgbm-dev

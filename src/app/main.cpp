@@ -9,6 +9,7 @@
 
 #include "app/launcher_options.h"
 #include "app/saver_app.h"
+#include "decode/decode.h"
 #include "platform/backends/backends.h"
 #include "platform/backends/host_signals.h"
 #include "platform/backends/monitors.h"
@@ -77,7 +78,11 @@ int RunOn(const RECT& area, uint32_t output, const std::string& slot) {
   else if (!slot.empty()) SetShowPlaceSlot(slot);
   const int status = PivoraMain(nullptr, nullptr, options.commandLine.c_str(), SW_SHOW);
   const int hostStatus = host.stop();
-  return hostStatus != 0 ? hostStatus : status;
+  const int ending = hostStatus != 0 ? hostStatus : status;
+  // The show's place and settings are saved by now; a decode still running
+  // inside a library must not keep the window up or the host waiting.
+  if (AbandonedDecodes() > 0) EndProcessNow(ending);
+  return ending;
 }
 
 int Run(const RECT& area) { return RunOn(area, 0, ""); }

@@ -12,7 +12,9 @@
 
 #include "decode/decode.h"
 #include "decode/limits.h"
+#include "decode/notes.h"
 #include "platform/dos.h"
+#include "shell/input_watch.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ int DecodePicture(const char* path, PictureStore* store, HWND window, const Sett
   if (!file) return result;
   result = 1;
   SetDecodingPath(resolved.c_str());
+  DecodeClock::Start();
   for (long offset : {0L, 128L}) {
     Format format = Probe(file.get(), offset);
     if (format == kBmp) result = DecodeBmp(file.get(), store, window);
@@ -81,6 +84,11 @@ int DecodePicture(const char* path, PictureStore* store, HWND window, const Sett
     if (format == kJxl) result = DecodeJxl(file.get(), store, window, settings, resolved.c_str());
     if (format != kNone) break;
   }
+  DecodeClock::Stop();
   SetDecodingPath(nullptr);
+  if (DecodeClock::TimedOut()) {
+    SayAboutPicture(resolved.c_str(), "took too long to decode; not shown");
+    return MakePlaceholderPicture(store);
+  }
   return result;
 }

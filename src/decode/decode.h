@@ -9,7 +9,15 @@
 #include "platform/windows.h"
 #include "settings/settings.h"
 
+// A picture that takes longer than the decode clock's budget (see
+// DecodeClock) gets the placeholder and a line on stderr.
 int DecodePicture(const char* path, PictureStore* store, HWND window, const Settings* settings);
+// Decodes abandoned inside a library (input, an ending signal, or the time
+// budget came first) that still run on their workers. While there are any,
+// the program must end with EndProcessNow, not through exit handlers: the
+// libraries must not be torn down under them, and waiting for them would
+// hold the window and the host.
+int AbandonedDecodes();
 int MakePlaceholderPicture(PictureStore* store);
 
 int DecodeBmp(FILE* file, PictureStore* store, HWND window);

@@ -7,8 +7,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "decode/notes.h"
+#include "platform/system.h"
 #include "platform/windows.h"
 
 namespace {
@@ -64,3 +66,11 @@ bool PictureFits(uint64_t width, uint64_t height, uint64_t samplesPerPixel, uint
   return DecodeWithinBound(DecodedBytes(height, width * samplesPerPixel), path) &&
          DecodeFitsBudget(width, height, memoryBytesPerPixel, path);
 }
+
+namespace {
+unsigned decodeThreads = 0;
+}  // namespace
+
+unsigned DecodeThreads() { return decodeThreads ? decodeThreads : static_cast<unsigned>(UsableProcessors()); }
+
+void SetDecodeThreads(unsigned threads) { decodeThreads = threads; }

@@ -41,3 +41,10 @@ uint64_t DecodeBudgetBytes();
 // samplesPerPixel 8-bit samples and the memory of memoryBytesPerPixel.
 bool PictureFits(uint64_t width, uint64_t height, uint64_t samplesPerPixel, uint64_t memoryBytesPerPixel,
                  const char* path);
+
+// The threads a library may decode one picture with: one a core, unless a
+// process that decodes many small pictures one after another asks for fewer
+// (a fuzzer: each decode starts and ends its library's threads, which cost
+// it more than the decoding). 0 restores one a core.
+unsigned DecodeThreads();
+void SetDecodeThreads(unsigned threads);

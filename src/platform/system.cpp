@@ -6,10 +6,12 @@
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -59,14 +61,29 @@ int MillisecondsUntilSecond(int32_t second) {
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-int64_t MonotonicMilliseconds() {
-  if (gMonotonicClock) return gMonotonicClock();
+int64_t RealMonotonicMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+int64_t MonotonicMilliseconds() { return gMonotonicClock ? gMonotonicClock() : RealMonotonicMilliseconds(); }
+
 void SetMonotonicClockSource(int64_t (*clock)()) { gMonotonicClock = clock; }
+
+bool KeepToOneProcessor() {
+  const int here = sched_getcpu();
+  if (here < 0) return false;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(here, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+void EndProcessNow(int status) {
+  std::fflush(nullptr);
+  _exit(status);
+}
 
 // The classic run-time library generator: state * 1103515245 + 12345, bits 16..30.
 void SeedRandom(unsigned seed) { gRandomState = seed; }

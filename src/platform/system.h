@@ -15,6 +15,18 @@ int MillisecondsUntilSecond(int32_t second);
 // not at all). Tests and the headless host may set a clock of their own.
 int64_t MonotonicMilliseconds();
 void SetMonotonicClockSource(int64_t (*clock)());  // nullptr restores the real one
+// The same clock as no test or host replaces it: it times real work (the
+// budget of a decode).
+int64_t RealMonotonicMilliseconds();
+// Ends the process at once with the status, standard streams flushed, with
+// no exit handlers and no destructors: for an end while a thread that cannot
+// be stopped (a decode abandoned inside a library) still runs.
+[[noreturn]] void EndProcessNow(int status);
+// Binds the process to the processor it runs on, so that libraries that
+// size their thread pools by the processors they may use start one (a
+// fuzzer, which decodes one small input after another). False when the
+// system refuses.
+bool KeepToOneProcessor();
 
 // The program's random generator: 0..32767, seeded once at start-up.
 void SeedRandom(unsigned seed);

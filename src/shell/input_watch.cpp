@@ -83,9 +83,10 @@ int InputWatch::Poll(HWND window) {
 }
 
 int InputWatch::CheckAbort(HWND window) {
-  if (!Poll(window)) return 0;
+  const int ended = Poll(window);
+  if (!ended && !(DecodeGuard::Armed() && DecodeClock::Passed())) return 0;
   if (DecodeGuard::Armed()) DecodeGuard::Abort();
-  return 1;
+  return ended;
 }
 
 void LoadPassword() {

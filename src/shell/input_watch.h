@@ -36,3 +36,22 @@ struct DecodeGuard {
   static void Disarm();
   static bool Armed();
 };
+
+// The time one picture's decode may take, from the driver's Start to its
+// Stop: 30 s. A real photo of 200 megapixels decodes here in about 2 s as
+// JPEG and 6 s as HEIC (a 48 MP HEIC takes 1.3 s), and a slow machine of
+// ten years ago takes three to four times as long; 30 s is still room to
+// spare, and short enough that a hostile file does not seem to hang the show.
+// A reader that polls (CheckAbort) is unwound to its recovery point once the
+// budget is spent, a worker decode is abandoned; the driver then shows the
+// placeholder with one line.
+constexpr int64_t kDecodeTimeBudgetMs = 30000;
+struct DecodeClock {
+  static void Start();
+  static void Stop();
+  // True once a started decode has spent its budget; it is then timed out.
+  static bool Passed();
+  // The decode since Start ran out of time.
+  static bool TimedOut();
+  static void SetBudgetForTesting(int64_t ms);  // 0 restores kDecodeTimeBudgetMs
+};

@@ -9,6 +9,8 @@
 #include "decode/decode.h"
 #include "decode/limits.h"
 #include "jpeg_fixtures.h"
+#include "platform/system.h"
+#include "shell/input_watch.h"
 
 namespace {
 
@@ -103,6 +105,29 @@ Bytes Jpeg(int width, int height, bool progressive) {
   return DeclaringSize(MakeJpeg(recipe), width, height);
 }
 
+// A progressive grey JPEG that declares the size and holds a DC scan and
+// then `scans` AC scans, none of them with any data: a few bytes a scan.
+Bytes EmptyScans(int width, int height, int scans) {
+  Bytes j = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  j.insert(j.end(), 64, 1);  // quantization table 0, all ones
+  j.insert(j.end(), {0xFF, 0xC2, 0, 11, 8});
+  Put16(j, static_cast<uint32_t>(height), true);
+  Put16(j, static_cast<uint32_t>(width), true);
+  j.insert(j.end(), {1, 1, 0x11, 0});
+  // DC and AC table 0: one code of one bit, for 0 (no difference; end of block).
+  j.insert(j.end(), {0xFF, 0xC4, 0, 2 + 2 * 18});
+  for (uint8_t table : {0x00, 0x10}) {
+    j.push_back(table);
+    j.push_back(1);
+    j.insert(j.end(), 15, 0);
+    j.push_back(0);
+  }
+  j.insert(j.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0});
+  for (int i = 0; i < scans; ++i) j.insert(j.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 1, 63, 0});
+  j.insert(j.end(), {0xFF, 0xD9});
+  return j;
+}
+
 struct BoundCase {
   const char* name;
   const char* file;
@@ -149,6 +174,73 @@ TEST_F(DecodeBound, HugeDeclaredPicturesShowThePlaceholderAtOnce) {
       ASSERT_GT(step, 0);
       EXPECT_EQ(store->width, (c.width + step - 1) / step);
     }
+  }
+}
+
+// Work and memory a file can make the JPEG library spend beyond its decoded
+// size: scans that each walk every block, and a progressive file's
+// coefficients, all held until its last scan.
+TEST_F(DecodeBound, ScansAndHeldCoefficientsAreBoundedBeforeTheyCost) {
+  struct Case {
+    const char* name;
+    const char* file;
+    Bytes bytes;
+    uint32_t freeMemory;  // 0: the machine's own
+    const char* line;     // null: shown
+  } cases[] = {
+      // As large as it is empty: ends early, whichever bound comes first.
+      {"1,500 empty scans of 18000 x 18000", "SCANS18K.JPG", EmptyScans(18000, 18000, 1500), 0, "not shown"},
+      {"1,500 empty scans of 1024 x 1024", "SCANS1K.JPG", EmptyScans(1024, 1024, 1500), 0,
+       "has more scans than a picture needs"},
+      {"60 scans of 1024 x 1024", "SCANS60.JPG", EmptyScans(1024, 1024, 60), 0, nullptr},
+      {"the coefficients of 12000 x 12000 over a budget of 256 MB", "COEFS.JPG", EmptyScans(12000, 12000, 2),
+       1u << 30, "needs more memory than a picture may take"},
+      {"the coefficients of 6000 x 6000 in a budget of 256 MB", "COEFS6K.JPG", EmptyScans(6000, 6000, 2), 1u << 30,
+       nullptr},
+  };
+  Settings settings = TrueColourSettings();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = root + "/" + c.file;
+    WriteBytes(path, c.bytes);
+    SetFreeSpaceOverride(c.freeMemory);
+    ::testing::internal::CaptureStderr();
+    DecodePicture(("C:" + path).c_str(), store, nullptr, &settings);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    SetFreeSpaceOverride(0);
+    if (c.line) {
+      EXPECT_NE(said.find(std::string(c.file) + ": "), std::string::npos) << said;
+      EXPECT_NE(said.find(c.line), std::string::npos) << said;
+      EXPECT_EQ(store->width, 64);
+      EXPECT_EQ(store->height, 48);
+    } else {
+      EXPECT_EQ(said.find("not shown"), std::string::npos) << said;
+      ASSERT_GT(store->SubSample, 0);
+      EXPECT_GT(store->width, 64);
+    }
+  }
+}
+
+// A reader that polls is unwound once the decode clock's budget is spent, and
+// the driver leaves the placeholder with a line; within the budget the same
+// file shows whole.
+TEST_F(DecodeBound, ADecodePastItsTimeBudgetLeavesThePlaceholder) {
+  JpegRecipe recipe;
+  recipe.width = 4000;
+  recipe.height = 3000;
+  const std::string path = root + "/SLOW.JPG";
+  WriteBytes(path, MakeJpeg(recipe));
+  Settings settings = TrueColourSettings();
+  for (const int64_t budget : {int64_t{1}, int64_t{0}}) {
+    SCOPED_TRACE(budget);
+    DecodeClock::SetBudgetForTesting(budget);  // 1 ms, then the real one
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(DecodePicture(("C:" + path).c_str(), store, nullptr, &settings), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    DecodeClock::SetBudgetForTesting(0);
+    const bool placeholder = store->width == 64 && store->height == 48;
+    EXPECT_EQ(placeholder, budget == 1);
+    EXPECT_EQ(said.find("SLOW.JPG: took too long to decode") != std::string::npos, budget == 1) << said;
   }
 }
 

@@ -32,11 +32,13 @@ std::vector<uint8_t> MakeJpeg(const JpegRecipe& r) {
   c.input_components = r.kind == JpegKind::Grey ? 1 : r.kind == JpegKind::Cmyk ? 4 : 3;
   c.in_color_space = r.kind == JpegKind::Grey ? JCS_GRAYSCALE : r.kind == JpegKind::Cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
-  if (r.kind == JpegKind::Cmyk) jpeg_set_colorspace(&c, JCS_CMYK);
+  if (r.kind == JpegKind::Cmyk) jpeg_set_colorspace(&c, r.ycck ? JCS_YCCK : JCS_CMYK);
+  if (r.kind == JpegKind::Cmyk && !r.adobeMarker) c.write_Adobe_marker = FALSE;
   if (r.kind == JpegKind::Rgb) jpeg_set_colorspace(&c, JCS_RGB);
-  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_set_quality(&c, r.quality, TRUE);
   if (r.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
+  if (!r.icc.empty()) jpeg_write_icc_profile(&c, r.icc.data(), static_cast<unsigned>(r.icc.size()));
   if (!r.app1.empty())
     jpeg_write_marker(&c, JPEG_APP0 + 1, r.app1.data(), static_cast<unsigned>(r.app1.size()));
   for (const std::string& text : r.comments)
@@ -52,6 +54,7 @@ std::vector<uint8_t> MakeJpeg(const JpegRecipe& r) {
       if (r.kind == JpegKind::Grey) px[0] = static_cast<uint8_t>(Luminance(rgb[0], rgb[1], rgb[2]));
       for (int k = 0; k < 3 && r.kind != JpegKind::Grey; ++k) px[k] = rgb[k];
       if (r.kind == JpegKind::Cmyk) px[3] = static_cast<uint8_t>(y * 4);
+      if (r.cmykPixel) r.cmykPixel(x, y, px);
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&c, rows, 1);

@@ -20,6 +20,13 @@ struct JpegRecipe {
   std::vector<std::string> comments;  // each one COM marker
   bool progressive = false;
   std::vector<uint8_t> app1;  // the bytes of one APP1 marker, when not empty
+  int quality = 90;
+  // CMYK: coded as YCCK; without Adobe's marker; the ICC profile (APP2
+  // markers, when not empty); the four samples of a pixel (else the ramps).
+  bool ycck = false;
+  bool adobeMarker = true;
+  std::vector<uint8_t> icc;
+  void (*cmykPixel)(int x, int y, uint8_t cmyk[4]) = nullptr;
 };
 
 // The pixel colour at (x, y) of every fixture: smooth ramps in all channels.

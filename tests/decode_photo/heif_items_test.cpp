@@ -72,9 +72,9 @@ TEST(HeifItems, DerivedImagesMustNameImages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes file = File(c.types, c.from, c.to);
-    EXPECT_EQ(HeifDerivationsResolve(file.data(), file.size()), c.resolves);
+    EXPECT_EQ(HeifItemsProblem(file.data(), file.size()) == nullptr, c.resolves);
     // Cut anywhere, the reading stays inside the bytes.
-    for (size_t n = 0; n < file.size(); ++n) HeifDerivationsResolve(file.data(), n);
+    for (size_t n = 0; n < file.size(); ++n) HeifItemsProblem(file.data(), n);
   }
 }
 
@@ -88,7 +88,7 @@ TEST(HeifItems, AReferenceWithAWrongSizeIsStillRead) {
     const size_t at = bytes.find("dimg");
     ASSERT_NE(at, std::string::npos);
     for (int i = 0; i < 4; ++i) file[at - 4 + i] = static_cast<uint8_t>(declared >> (24 - 8 * i));
-    EXPECT_FALSE(HeifDerivationsResolve(file.data(), file.size()));
+    EXPECT_NE(HeifItemsProblem(file.data(), file.size()), nullptr);
   }
 }
 

@@ -26,3 +26,12 @@ start_x_server() {
   rm -f "$number_file"
   [ -n "$X_SERVER_DISPLAY" ]
 }
+
+# wait_for_x_input LOG: waits up to 20 s until xdotool reaches the server on
+# DISPLAY; when it never does, says SKIP with the server's LOG and exits 77.
+wait_for_x_input() {
+  local tries
+  for tries in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "SKIP: Xvfb did not start: $(cat "$1")"
+  exit 77
+}

@@ -12,7 +12,11 @@ for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 WORK=$(mktemp -d /tmp/pivora-watch-x11-XXXXXX)
-mkdir -p "$WORK/pictures" "$WORK/home" "$WORK/run"
+mkdir -p "$WORK/pictures" "$WORK/home" "$WORK/run" "$WORK/bin"
+# A copy of its own, with the watcher's program beside it, so that shows of
+# tests beside this one are neither counted nor taken for its own.
+cp "$PIVORA" "$(dirname "$PIVORA")/pivora-watch" "$WORK/bin/"
+PIVORA=$WORK/bin/pivora
 chmod 700 "$WORK/run"
 cp "$SAMPLES/dusk_24bit.bmp" "$WORK/pictures/a.bmp"
 printf '[Pivora]\r\nRootDirectory=%s\r\nDelayTime=30\r\n' "$WORK/pictures" >"$WORK/home/Pivora.INI"

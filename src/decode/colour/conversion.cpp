@@ -13,6 +13,7 @@
 
 #include "decode/colour/matrix_shaper.h"
 #include "decode/notes.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -74,6 +75,18 @@ std::string KeyOf(const ColourSource& s, int channels, bool grey, bool wide, boo
 
 namespace {
 
+// The sRGB profiles every conversion goes to (grey: D50 white, sRGB's curve),
+// made once: each making evaluates its curves anew. The conversions run on
+// the show's thread only.
+cmsHPROFILE SrgbProfile(bool grey) {
+  static const cmsHPROFILE colour = cmsCreate_sRGBProfile();
+  static const cmsHPROFILE greyOut = [] {
+    Curve curve = SrgbCurve();
+    return curve ? cmsCreateGrayProfile(cmsD50_xyY(), curve.get()) : nullptr;
+  }();
+  return grey ? greyOut : colour;
+}
+
 // Shared with each conversion that uses it, so a cache that starts over
 // frees no transform still in use.
 struct CacheEntry {
@@ -91,42 +104,62 @@ struct CacheEntry {
 class TransformCache {
  public:
   ~TransformCache() { Clear(); }
+  std::shared_ptr<CacheEntry> FindCmyk(const ColourSource& s, bool inverted) {
+    return Take(std::string("cmyk") + (inverted ? "i" : "n") + std::string(s.icc.begin(), s.icc.end()),
+                [&] { return BuildCmyk(s, inverted); });
+  }
   std::shared_ptr<CacheEntry> Find(const ColourSource& s, int channels, bool grey, bool wide, bool bgr) {
-    std::string key = KeyOf(s, channels, grey, wide, bgr);
-    auto it = entries_.find(key);
-    if (it != entries_.end()) return it->second;
-    // A folder rarely holds more than a few profiles; a stream of distinct
-    // ones (a fuzzer's) must not grow without end.
-    if (entries_.size() >= 32) Clear();
-    return entries_[key] = Build(s, channels, grey, wide, bgr);
+    return Take(KeyOf(s, channels, grey, wide, bgr), [&] { return Build(s, channels, grey, wide, bgr); });
   }
 
  private:
   void Clear() { entries_.clear(); }
+  // A folder rarely holds more than a few profiles; a stream of distinct
+  // ones (a fuzzer's) must not grow without end.
+  template <typename Make>
+  std::shared_ptr<CacheEntry> Take(const std::string& key, Make make) {
+    auto it = entries_.find(key);
+    if (it != entries_.end()) return it->second;
+    if (entries_.size() >= 32) Clear();
+    return entries_[key] = make();
+  }
   static std::shared_ptr<CacheEntry> Build(const ColourSource& s, int channels, bool grey, bool wide, bool bgr);
+  static std::shared_ptr<CacheEntry> BuildCmyk(const ColourSource& s, bool inverted);
+  // The fast form of a profile, checked against lcms2 once for all its pixel
+  // layouts: they share its tables and matrix, and the checked colours are
+  // every combination of levels, so a layout's order changes none of them.
+  static std::shared_ptr<MatrixShaper> FastFormOf(const ColourSource& s, cmsHPROFILE in, cmsHPROFILE out,
+                                                  cmsHTRANSFORM t, int channels, bool bgr);
   std::map<std::string, std::shared_ptr<CacheEntry>> entries_;
 };
 
 // True when the transform returns every input as it was: an sRGB profile in
-// other words, and the picture is left untouched.
-bool IsIdentity(cmsHTRANSFORM t, bool greyData, int channels) {
+// other words, and the picture is left untouched. wide: it takes 16-bit
+// samples (v * 257 for each level v) to 8 bits.
+bool IsIdentity(cmsHTRANSFORM t, bool greyData, int channels, bool wide) {
+  std::vector<uint8_t> in;
   if (greyData) {
-    uint8_t in[256], out[256];
-    for (int i = 0; i < 256; ++i) in[i] = static_cast<uint8_t>(i);
-    cmsDoTransform(t, in, out, 256);
-    return std::memcmp(in, out, 256) == 0;
+    for (int i = 0; i < 256; ++i) in.push_back(static_cast<uint8_t>(i));
+    channels = 1;
+  } else {
+    for (int r = 0; r < 256; r += 15)
+      for (int g = 0; g < 256; g += 15)
+        for (int b = 0; b < 256; b += 15) {
+          in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
+          if (channels == 4) in.push_back(255);
+        }
   }
-  std::vector<uint8_t> in, out;
-  for (int r = 0; r < 256; r += 15)
-    for (int g = 0; g < 256; g += 15)
-      for (int b = 0; b < 256; b += 15) {
-        in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
-        if (channels == 4) in.push_back(255);
-      }
-  out.resize(in.size());
-  cmsDoTransform(t, in.data(), out.data(), static_cast<cmsUInt32Number>(in.size() / channels));
+  const auto count = static_cast<cmsUInt32Number>(in.size() / channels);
+  std::vector<uint8_t> out(in.size());
+  if (wide) {
+    std::vector<uint16_t> deep(in.begin(), in.end());
+    for (uint16_t& v : deep) v = static_cast<uint16_t>(v * 257);
+    cmsDoTransform(t, deep.data(), out.data(), count);
+  } else {
+    cmsDoTransform(t, in.data(), out.data(), count);
+  }
   for (size_t i = 0; i < in.size(); i += channels)
-    if (std::memcmp(&in[i], &out[i], 3) != 0) return false;
+    if (std::memcmp(&in[i], &out[i], greyData ? 1 : 3) != 0) return false;
   return true;
 }
 
@@ -152,35 +185,67 @@ std::shared_ptr<CacheEntry> TransformCache::Build(const ColourSource& s, int cha
     entry.problem = "colour profile does not fit the picture; shown unconverted";
     return made;
   }
-  Profile out;
-  if (greyProfile) {
-    Curve curve = SrgbCurve();
-    out.reset(curve ? cmsCreateGrayProfile(cmsD50_xyY(), curve.get()) : nullptr);
-  } else {
-    out.reset(cmsCreate_sRGBProfile());
-  }
+  const cmsHPROFILE out = SrgbProfile(greyProfile);
   if (!out) return made;
   // Grey profiles convert one sample, which the pixel's three then take.
   const cmsUInt32Number format = greyProfile ? TYPE_GRAY_8 : channels == 4 ? TYPE_RGBA_8 : bgr ? TYPE_BGR_8 : TYPE_RGB_8;
-  cmsHTRANSFORM t = cmsCreateTransform(in.get(), format, out.get(), format, INTENT_PERCEPTUAL, 0);
+  const cmsUInt32Number in16 = greyProfile ? TYPE_GRAY_16 : channels == 4 ? TYPE_RGBA_16 : TYPE_RGB_16;
+  cmsHTRANSFORM t = wide ? cmsCreateTransform(in.get(), in16, out, format, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA)
+                         : cmsCreateTransform(in.get(), format, out, format, INTENT_PERCEPTUAL, 0);
   if (!t) {
     entry.problem = "damaged colour profile ignored; shown unconverted";
     return made;
   }
-  const bool identity = IsIdentity(t, greyProfile, channels);
-  if (identity || wide) cmsDeleteTransform(t);
-  if (identity) return made;
-  if (wide) {
-    const cmsUInt32Number in16 = greyProfile ? TYPE_GRAY_16 : channels == 4 ? TYPE_RGBA_16 : TYPE_RGB_16;
-    t = cmsCreateTransform(in.get(), in16, out.get(), format, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
-    if (!t) return made;
+  if (IsIdentity(t, greyProfile, channels, wide)) {
+    cmsDeleteTransform(t);
+    return made;
   }
   entry.transform = t;
-  if (!wide && !greyProfile) {
-    entry.fast = FastForm(in.get(), out.get());
-    if (entry.fast && !Agrees(*entry.fast, t, channels, bgr)) entry.fast.reset();
-  }
+  if (!wide && !greyProfile) entry.fast = FastFormOf(s, in.get(), out, t, channels, bgr);
   return made;
+}
+
+// The standard CMYK profile's bytes, read once; empty when not installed.
+const std::vector<uint8_t>& StandardCmykProfile() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::string text;
+    if (ReadWholeFile(kStandardCmykProfile, &text) != ReadResult::Read) return std::vector<uint8_t>();
+    return std::vector<uint8_t>(text.begin(), text.end());
+  }();
+  return bytes;
+}
+
+// A CMYK profile from bytes; null when they are none.
+Profile CmykProfileOf(const std::vector<uint8_t>& icc) {
+  if (icc.empty()) return nullptr;
+  Profile p(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+  if (p && cmsGetColorSpace(p.get()) != cmsSigCmykData) p.reset();
+  return p;
+}
+
+std::shared_ptr<CacheEntry> TransformCache::BuildCmyk(const ColourSource& s, bool inverted) {
+  auto made = std::make_shared<CacheEntry>();
+  Profile in = CmykProfileOf(s.icc);
+  if (!in && !s.icc.empty()) made->problem = "colour profile does not fit the picture; the standard CMYK profile used";
+  if (!in) in = CmykProfileOf(StandardCmykProfile());
+  const cmsHPROFILE out = SrgbProfile(false);
+  if (!in || !out) return made;
+  made->transform = cmsCreateTransform(in.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out, TYPE_BGR_8,
+                                       INTENT_PERCEPTUAL, 0);
+  if (!made->transform && !made->problem) made->problem = "damaged colour profile ignored; shown unconverted";
+  return made;
+}
+
+std::shared_ptr<MatrixShaper> TransformCache::FastFormOf(const ColourSource& s, cmsHPROFILE in, cmsHPROFILE out,
+                                                        cmsHTRANSFORM t, int channels, bool bgr) {
+  static std::map<std::string, std::shared_ptr<MatrixShaper>> checked;
+  const std::string key = KeyOf(s, 3, false, false, false);
+  const auto it = checked.find(key);
+  if (it != checked.end()) return it->second;
+  std::shared_ptr<MatrixShaper> fast = FastForm(in, out);
+  if (fast && !Agrees(*fast, t, channels, bgr)) fast.reset();
+  if (checked.size() >= 32) checked.clear();
+  return checked[key] = fast;
 }
 
 TransformCache& Cache() {
@@ -251,5 +316,25 @@ void ColourConversion::ConvertWide(const uint16_t* in, uint8_t* out, size_t coun
       q[i * channels_] = q[i * channels_ + 1] = q[i * channels_ + 2] = result[i];
       if (channels_ == 4) q[i * channels_ + 3] = static_cast<uint8_t>((p[i * 4 + 3] * 255u + 32767) / 65535);
     }
+  }
+}
+
+void CmykConversion::Prepare(const ColourSource& source, bool inverted, const char* path) {
+  const std::shared_ptr<CacheEntry> entry = Cache().FindCmyk(source, inverted);
+  if (entry->problem) SayAboutPicture(path, entry->problem);
+  entry_ = entry;
+  transform_ = entry->transform;
+  inverted_ = inverted;
+}
+
+void CmykConversion::Convert(const uint8_t* cmyk, uint8_t* bgr, size_t count) const {
+  if (transform_) {
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), cmyk, bgr, static_cast<cmsUInt32Number>(count));
+    return;
+  }
+  const unsigned flip = inverted_ ? 255 : 0;
+  for (size_t i = 0; i < count; ++i, cmyk += 4, bgr += 3) {
+    const unsigned white = 255 - (cmyk[3] ^ flip);
+    for (int k = 0; k < 3; ++k) bgr[2 - k] = static_cast<uint8_t>((255 - (cmyk[k] ^ flip)) * white / 255);
   }
 }

@@ -39,3 +39,27 @@ class ColourConversion {
   bool grey_ = false;
   bool wide_ = false;
 };
+
+// The CMYK profile of pictures that bring none: Ghostscript's "Artifex CMYK
+// SWOP Profile" (Debian's libgs-common), coated offset printing to the SWOP
+// standard, which is also what desktop publishing in North America sets by
+// default, and so what most CMYK files without a profile were made for.
+constexpr const char* kStandardCmykProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+// CMYK pictures (8-bit samples as the JPEG library gives them; inverted, as
+// files with Adobe's marker keep them) to sRGB in blue, green, red order,
+// through the picture's own CMYK profile (perceptual intent), else the
+// standard one, else, when that is not installed, by the plain formula
+// R = (255 - C)(255 - K) / 255.
+class CmykConversion {
+ public:
+  // A profile that is not CMYK, or damaged, gets one line on stderr naming
+  // the file, and the standard profile converts the picture.
+  void Prepare(const ColourSource& source, bool inverted, const char* path);
+  void Convert(const uint8_t* cmyk, uint8_t* bgr, size_t count) const;
+
+ private:
+  std::shared_ptr<const void> entry_;
+  void* transform_ = nullptr;  // cmsHTRANSFORM, owned by the entry
+  bool inverted_ = false;
+};

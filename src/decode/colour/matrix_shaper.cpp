@@ -30,6 +30,48 @@ bool Invert(const double a[3][3], double out[3][3]) {
   return true;
 }
 
+// Linear light to sRGB's curve, the same for every profile: made once.
+const std::vector<uint8_t>& SrgbEncodeTable() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(MatrixShaper::kEncodeOne + 1);
+    for (int i = 0; i <= MatrixShaper::kEncodeOne; ++i) {
+      const double v = static_cast<double>(i) / MatrixShaper::kEncodeOne;
+      const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+      t[i] = static_cast<uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The colours the fast form is checked on: every level of each channel with
+// the other two at 0, 128 and 255 (so that every entry of every curve table
+// is tried), and a grid of every fifteenth level of all three (where the
+// matrix leaves the gamut and both forms clip). Opaque where there is alpha;
+// made once for each pixel size.
+const std::vector<uint8_t>& CheckedColours(int channels) {
+  auto make = [](int n) {
+    std::vector<uint8_t> in;
+    auto add = [&](int r, int g, int b) {
+      in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
+      if (n == 4) in.push_back(255);
+    };
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 256; ++v)
+        for (int p : {0, 128, 255})
+          for (int q : {0, 128, 255}) {
+            const int rgb[3] = {c == 0 ? v : p, c == 1 ? v : (c == 0 ? p : q), c == 2 ? v : q};
+            add(rgb[0], rgb[1], rgb[2]);
+          }
+    for (int r = 0; r < 256; r += 15)
+      for (int g = 0; g < 256; g += 15)
+        for (int b = 0; b < 256; b += 15) add(r, g, b);
+    return in;
+  };
+  static const std::vector<uint8_t> three = make(3), four = make(4);
+  return channels == 4 ? four : three;
+}
+
 }  // namespace
 
 std::shared_ptr<MatrixShaper> FastForm(cmsHPROFILE in, cmsHPROFILE srgb) {
@@ -60,26 +102,18 @@ std::shared_ptr<MatrixShaper> FastForm(cmsHPROFILE in, cmsHPROFILE srgb) {
     }
     if (row >= 3.9) return nullptr;
   }
-  for (int i = 0; i <= MatrixShaper::kEncodeOne; ++i) {
-    const double v = static_cast<double>(i) / MatrixShaper::kEncodeOne;
-    const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-    fast->encode[i] = static_cast<uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
-  }
+  const std::vector<uint8_t>& encode = SrgbEncodeTable();
+  std::copy(encode.begin(), encode.end(), fast->encode);
   return fast;
 }
 
 bool Agrees(const MatrixShaper& fast, cmsHTRANSFORM t, int channels, bool bgr) {
-  std::vector<uint8_t> in;
-  for (int r = 0; r < 256; r += 5)
-    for (int g = 0; g < 256; g += 5)
-      for (int b = 0; b < 256; b += 5) {
-        in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
-        if (channels == 4) in.push_back(255);
-      }
+  const std::vector<uint8_t>& in = CheckedColours(channels);
   std::vector<uint8_t> mine = in, theirs(in.size());
   cmsDoTransform(t, in.data(), theirs.data(), static_cast<cmsUInt32Number>(in.size() / channels));
   fast.Convert(mine.data(), in.size() / channels, channels, bgr);
-  for (size_t i = 0; i < in.size(); ++i)
-    if ((i % channels) < 3 && std::abs(mine[i] - theirs[i]) > 1) return false;
+  for (size_t i = 0; i < in.size(); i += static_cast<size_t>(channels))
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(mine[i + k] - theirs[i + k]) > 1) return false;
   return true;
 }

@@ -51,6 +51,7 @@ struct MatrixShaper {
 // The table-and-matrix form of a plain matrix-shaper profile to sRGB; null
 // when the profile has LUTs (which lcms2 then uses) or no usable matrix.
 std::shared_ptr<MatrixShaper> FastForm(cmsHPROFILE in, cmsHPROFILE srgb);
-// True when the fast form gives what lcms2's transform gives, within 1, over
-// a grid of the whole cube.
+// True when the fast form gives what lcms2's transform gives, within 1, for
+// every level of each channel (the others at 0, 128 and 255) and over a grid
+// of the whole cube.
 bool Agrees(const MatrixShaper& fast, cmsHTRANSFORM t, int channels, bool bgr);

@@ -3,6 +3,9 @@
 // markers into the store's comment text, and input polls from progress reports.
 #include "decode/jpeg/glue.h"
 
+#include <algorithm>
+
+#include "decode/notes.h"
 #include "picture/picture_store.h"
 #include "shell/input_watch.h"
 
@@ -72,6 +75,12 @@ boolean ReadComment(j_decompress_ptr cinfo) {
 
 void ReportProgress(j_common_ptr cinfo) {
   InputWatch::CheckAbort(reinterpret_cast<JpegProgress*>(cinfo->progress)->window);
+  auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+  JpegDecodeState& state = *static_cast<JpegDecodeState*>(cinfo->client_data);
+  if (!cinfo->is_decompressor || state.mostScans <= 0 || dinfo->input_scan_number <= state.mostScans) return;
+  SayAboutPicture(state.path, "has more scans than a picture needs; not shown");
+  state.overBound = true;
+  ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, 0);
 }
 
 }  // namespace
@@ -97,6 +106,11 @@ void JpegFileSourceInit(j_decompress_ptr cinfo, JpegFileSource* source, FILE* fi
 }
 
 void JpegWatchComments(j_decompress_ptr cinfo) { jpeg_set_marker_processor(cinfo, JPEG_COM, ReadComment); }
+
+int JpegMostScans(uint64_t blocks) {
+  const uint64_t bySize = kMostScanBlocks / (blocks ? blocks : 1);
+  return static_cast<int>(std::clamp<uint64_t>(bySize, kFewestMostScans, kMostScans));
+}
 
 void JpegWatchProgress(j_decompress_ptr cinfo, JpegProgress* progress, HWND window) {
   progress->pub = jpeg_progress_mgr{};

@@ -33,9 +33,28 @@ struct JpegDecodeState {
   ColourConversion mapColour;
   bool rowsConverted = false;
   bool mapConverted = false;
+  // CMYK to sRGB, of rows or of a colour map's entries (ColorProfiles).
+  CmykConversion cmykColour;
+  bool cmykConverted = false;
   std::unique_ptr<ConvertBeside> beside;  // converts the stored rows while decoding
   bool overBound = false;  // refused by the decoding bound, which said so
+  int mostScans = 0;       // the scans the file may have (0 before its header)
 };
+
+// A file's scans at most. Each scan walks every block of the picture, even
+// one that codes nothing, so a small file of many empty scans costs many
+// passes over a large picture (1,500 over 18000 x 18000 took half a
+// minute). Encoders need few: the library's own progression has 10 scans
+// for colour, 6 for grey; the most searching optimisers of progressive
+// scripts stay under 30. A file gets 100 scans, and fewer when the picture
+// is large: scans times blocks at most 200 million (under a second of
+// empty scans on one core), never fewer than 16. libjpeg-turbo's tools take an
+// option to limit scans for the same reason.
+constexpr int kMostScans = 100;
+constexpr int kFewestMostScans = 16;
+constexpr uint64_t kMostScanBlocks = 200'000'000;
+// The limit for a picture of this many blocks (all components).
+int JpegMostScans(uint64_t blocks);
 
 struct JpegFileSource {
   jpeg_source_mgr pub;

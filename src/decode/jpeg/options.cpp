@@ -14,7 +14,9 @@ bool JpegSetOptions(j_decompress_ptr cinfo, const Settings& s, bool copyOpen) {
   const bool grey = cinfo->out_color_space == JCS_GRAYSCALE;
   const bool cmyk = cinfo->out_color_space == JCS_CMYK;
   cinfo->quantize_colors = (!s.JPEGMaximizeColors || s.PaletteDisplay) ? TRUE : FALSE;
-  if (grey || cmyk || copyOpen) cinfo->quantize_colors = TRUE;
+  // With ColorProfiles, CMYK goes to true colour through its profile wherever
+  // RGB would; without, it keeps the colour map of old.
+  if (grey || (cmyk && !s.ColorProfiles) || copyOpen) cinfo->quantize_colors = TRUE;
 
   // Two passes only for YCbCr files decoded to colour; RGB-coded files too are
   // quantized in one pass.

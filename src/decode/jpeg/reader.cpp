@@ -83,6 +83,13 @@ void ColourMap(j_decompress_ptr cinfo) {
       PaletteEntry& e = block->entries[i];
       uint8_t rgb[3] = {cinfo->colormap[0][i], cinfo->colormap[grey ? 0 : 1][i], cinfo->colormap[grey ? 0 : 2][i]};
       if (state.mapConverted) state.mapColour.Convert(rgb, 1);
+      if (state.cmykConverted) {
+        const uint8_t cmyk[4] = {cinfo->colormap[0][i], cinfo->colormap[1][i], cinfo->colormap[2][i],
+                                 cinfo->colormap[3][i]};
+        uint8_t bgr[3];
+        state.cmykColour.Convert(cmyk, bgr, 1);
+        rgb[0] = bgr[2], rgb[1] = bgr[1], rgb[2] = bgr[0];
+      }
       e.red = rgb[0];
       e.green = rgb[1];
       e.blue = rgb[2];
@@ -112,6 +119,9 @@ void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
   const JDIMENSION width = cinfo->output_width;
   const int group = cinfo->rec_outbuf_height;
   JSAMPARRAY rows = CachedRows(cinfo, width * static_cast<JDIMENSION>(cinfo->output_components), group);
+  // CMYK rows are converted into this one before the store takes them.
+  const bool cmyk = fullColour && cinfo->out_color_space == JCS_CMYK;
+  JSAMPROW bgr = cmyk ? static_cast<JSAMPROW>(ImageAlloc(cinfo, static_cast<size_t>(width) * 3)) : nullptr;
   const auto length = static_cast<int16_t>(width);
   PictureStore& store = *state.store;
   const int f = store.SubSample;
@@ -124,6 +134,12 @@ void OutputRows(j_decompress_ptr cinfo, bool fullColour) {
       const auto y = static_cast<int16_t>(state.nextRow++);
       if (!fullColour) {
         store.PutRow(0, y, rows[r], nullptr, nullptr, length, -1);
+      } else if (cmyk) {
+        // Rows the store drops cost no conversion.
+        if (store.bytesPerPixel == 3 && f > 0 && y % f == 0) {
+          state.cmykColour.Convert(rows[r], bgr, width);
+          store.PutRowBGR(0, y, bgr, length);
+        }
       } else {
         store.PutRowBGR(0, y, rows[r], length);
       }
@@ -150,16 +166,21 @@ void ScaleForStore(j_decompress_ptr cinfo, const PictureStore& store, int16_t up
   cinfo->scale_denom = 8;
 }
 
-// The ICC profile of the APP2 markers, joined; CMYK pictures keep the colours
-// they have always had.
+// The ICC profile of the APP2 markers, joined; CMYK pictures take the
+// standard CMYK profile when they have none.
 void PrepareColour(j_decompress_ptr cinfo, JpegDecodeState* state) {
-  if (cinfo->out_color_space == JCS_CMYK) return;
   JOCTET* icc = nullptr;
   unsigned length = 0;
-  if (!jpeg_read_icc_profile(cinfo, &icc, &length) || !icc) return;
   ColourSource source;
-  source.icc.assign(icc, icc + length);
+  if (jpeg_read_icc_profile(cinfo, &icc, &length) && icc) source.icc.assign(icc, icc + length);
   std::free(icc);
+  if (cinfo->out_color_space == JCS_CMYK) {
+    // Files with Adobe's marker keep CMYK inverted, as its programs write it.
+    state->cmykColour.Prepare(source, cinfo->saw_Adobe_marker, state->path);
+    state->cmykConverted = true;
+    return;
+  }
+  if (source.icc.empty()) return;
   const bool grey = cinfo->out_color_space == JCS_GRAYSCALE;
   state->rowsConverted = state->rowColour.Prepare(source, 3, grey, state->path, false, true);
   state->mapConverted = state->mapColour.Prepare(source, 3, grey, state->path);
@@ -187,9 +208,26 @@ void Decompress(j_decompress_ptr cinfo, FILE* file, JpegFileSource* source, Jpeg
     ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
   }
 
+  // The blocks of every component, as the library pads them to whole MCUs.
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    const jpeg_component_info& k = cinfo->comp_info[c];
+    const uint64_t across = (k.width_in_blocks + k.h_samp_factor - 1) / k.h_samp_factor * k.h_samp_factor;
+    const uint64_t down = (k.height_in_blocks + k.v_samp_factor - 1) / k.v_samp_factor * k.v_samp_factor;
+    blocks += across * down;
+  }
+  state.mostScans = JpegMostScans(blocks);
+  // A progressive file's coefficients are all held until its last scan.
+  if (cinfo->progressive_mode && blocks * DCTSIZE2 * sizeof(JCOEF) > DecodeBudgetBytes()) {
+    SayTooLarge(state.path);
+    state.overBound = true;
+    ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxSide);
+  }
+
   const bool fullColour = JpegSetOptions(cinfo, *state.settings, state.copy.file != nullptr);
   if (state.settings->ColorProfiles) PrepareColour(cinfo, &state);
-  if (fullColour) cinfo->out_color_space = JCS_EXT_BGR;  // the store's byte order
+  // The store's byte order; CMYK is converted to it row by row.
+  if (fullColour && cinfo->out_color_space != JCS_CMYK) cinfo->out_color_space = JCS_EXT_BGR;
   if (fullColour) state.store->SetGreyPalette();
   // A GIF copy keeps the file's own size.
   if (state.store->fit.fullResolution && !state.copy.file) ScaleForStore(cinfo, *state.store, upright, fullColour);

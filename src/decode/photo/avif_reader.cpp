@@ -156,7 +156,7 @@ struct AvifRows {
 std::shared_ptr<avifDecoder> NewDecoder(const Avif& avif, const uint8_t* data, size_t size, uint64_t maxPixels) {
   std::shared_ptr<avifDecoder> decoder(avif.decoderCreate(), avif.decoderDestroy);
   if (!decoder) return nullptr;
-  decoder->maxThreads = UsableProcessors();
+  decoder->maxThreads = static_cast<int>(DecodeThreads());
   decoder->imageDimensionLimit = kMaxSide;
   decoder->imageSizeLimit = uint32_t(std::max<uint64_t>(
       1, std::min({maxPixels, DecodeBudgetBytes() / 3, uint64_t(AVIF_DEFAULT_IMAGE_SIZE_LIMIT)})));

@@ -13,6 +13,7 @@
 #include "decode/decode.h"
 #include "decode/limits.h"
 #include "decode/photo/avif_reader.h"
+#include "decode/notes.h"
 #include "decode/photo/heif_items.h"
 #include "decode/photo/job.h"
 #include "platform/system.h"
@@ -66,12 +67,15 @@ AvifColourBox NclxBoxOf(const heif_image_handle* handle) {
 }
 
 bool HeifJob::Decode() {
-  if (!HeifDerivationsResolve(bytes.data(), bytes.size())) return false;
+  if (const char* problem = HeifItemsProblem(bytes.data(), bytes.size())) {
+    SayAboutPicture(path.c_str(), problem);
+    return false;
+  }
   const bool avif = IsAvifFile(bytes.data(), bytes.size());
   std::shared_ptr<heif_context> ctx(heif_context_alloc(), heif_context_free);
   if (!ctx) return false;
   heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kMaxSide));
-  heif_context_set_max_decoding_threads(ctx.get(), UsableProcessors());
+  heif_context_set_max_decoding_threads(ctx.get(), static_cast<int>(DecodeThreads()));
   if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok) {
     ctx.reset();
     return avif && DecodeAvifWhole(&bytes, &picture, path.c_str());

@@ -89,11 +89,12 @@ ColourSource ColourOf(JxlDecoder* dec) {
 
 bool JxlJob::Decode() {
   std::unique_ptr<JxlDecoder, void (*)(JxlDecoder*)> dec(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
-  std::unique_ptr<void, void (*)(void*)> runner(
-      JxlThreadParallelRunnerCreate(nullptr, static_cast<size_t>(UsableProcessors())),
-      JxlThreadParallelRunnerDestroy);
-  if (!dec || !runner) return false;
-  if (JxlDecoderSetParallelRunner(dec.get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS ||
+  // One thread: the decoder's own, without a runner's pool.
+  const unsigned threads = DecodeThreads();
+  std::unique_ptr<void, void (*)(void*)> runner(threads > 1 ? JxlThreadParallelRunnerCreate(nullptr, threads) : nullptr,
+                                                JxlThreadParallelRunnerDestroy);
+  if (!dec || (threads > 1 && !runner)) return false;
+  if ((runner && JxlDecoderSetParallelRunner(dec.get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS) ||
       JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
           JXL_DEC_SUCCESS ||
       JxlDecoderSetInput(dec.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)

@@ -1,4 +1,4 @@
-// The worker thread of one-call decodes; see decode_worker.h.
+// The worker thread of one-call decodes; see worker.h.
 #include "decode/photo/worker.h"
 
 #include <chrono>
@@ -7,14 +7,16 @@
 #include <mutex>
 #include <thread>
 
+#include "decode/decode.h"
 #include "shell/input_watch.h"
 
 namespace {
 
-// Input is looked at this often while a library works.
+// Input and the decode clock are looked at this often while a library works.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
-// At exit, abandoned decodes get this long to finish before the libraries
-// they run in are torn down under them.
+// A process that ends through its exit handlers (a test, not the program,
+// which ends with EndProcessNow while any run) gives abandoned decodes this
+// long to finish before the libraries they run in are torn down under them.
 constexpr auto kExitWait = std::chrono::seconds(10);
 
 struct Handover {
@@ -43,9 +45,27 @@ void Work(const std::shared_ptr<Handover>& handover) {
   handover->finished.notify_all();
 }
 
+// Input (which has then asked the window to close) or the spent budget.
+bool MustLeave(HWND window) { return InputWatch::Poll(window) != 0 || DecodeClock::Passed(); }
+
 }  // namespace
 
+int AbandonedDecodes() {
+  std::lock_guard<std::mutex> hold(gAbandonedLock);
+  return gAbandoned;
+}
+
 bool RunDecodeJob(const std::shared_ptr<DecodeJob>& job, HWND window) {
+  // One abandoned decode at a time: a second beside it would double the
+  // memory and the cores that hostile files can hold. The wait is the new
+  // decode's own time.
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(gAbandonedLock);
+      if (gAbandonedDone.wait_for(hold, kPollInterval, [] { return gAbandoned == 0; })) break;
+    }
+    if (MustLeave(window)) return false;
+  }
   auto handover = std::make_shared<Handover>();
   handover->job = job;
   std::thread worker;
@@ -60,7 +80,7 @@ bool RunDecodeJob(const std::shared_ptr<DecodeJob>& job, HWND window) {
       std::unique_lock<std::mutex> hold(handover->lock);
       if (handover->finished.wait_for(hold, kPollInterval, [&] { return handover->done; })) break;
     }
-    if (!InputWatch::Poll(window)) continue;
+    if (!MustLeave(window)) continue;
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(WaitForAbandoned); });
     {
