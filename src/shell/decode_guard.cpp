@@ -44,4 +44,4 @@ bool DecodeClock::Passed() {
 
 bool DecodeClock::TimedOut() { return timedOut; }
 
-void DecodeClock::SetBudgetForTesting(int64_t ms) { budget = ms > 0 ? ms : kDecodeTimeBudgetMs; }
+void DecodeClock::SetBudget(int64_t ms) { budget = ms > 0 ? ms : kDecodeTimeBudgetMs; }

@@ -53,5 +53,5 @@ struct DecodeClock {
   static bool Passed();
   // The decode since Start ran out of time.
   static bool TimedOut();
-  static void SetBudgetForTesting(int64_t ms);  // 0 restores kDecodeTimeBudgetMs
+  static void SetBudget(int64_t ms);  // 0 restores kDecodeTimeBudgetMs
 };

@@ -233,11 +233,11 @@ TEST_F(DecodeBound, ADecodePastItsTimeBudgetLeavesThePlaceholder) {
   Settings settings = TrueColourSettings();
   for (const int64_t budget : {int64_t{1}, int64_t{0}}) {
     SCOPED_TRACE(budget);
-    DecodeClock::SetBudgetForTesting(budget);  // 1 ms, then the real one
+    DecodeClock::SetBudget(budget);  // 1 ms, then the real one
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(DecodePicture(("C:" + path).c_str(), store, nullptr, &settings), 1);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    DecodeClock::SetBudgetForTesting(0);
+    DecodeClock::SetBudget(0);
     const bool placeholder = store->width == 64 && store->height == 48;
     EXPECT_EQ(placeholder, budget == 1);
     EXPECT_EQ(said.find("SLOW.JPG: took too long to decode") != std::string::npos, budget == 1) << said;

@@ -354,11 +354,11 @@ TEST_F(HeifDerivationTest, AWorkerDecodePastItsTimeBudgetIsAbandoned) {
   ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
   // 64 tile decodes, each far over a millisecond's budget.
   const std::string path = Write(Compose(tile, false, 512, 512, {}, 8, 8), "slow");
-  DecodeClock::SetBudgetForTesting(1);
+  DecodeClock::SetBudget(1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(Decode(path), 1);
   const std::string said = testing::internal::GetCapturedStderr();
-  DecodeClock::SetBudgetForTesting(0);
+  DecodeClock::SetBudget(0);
   EXPECT_TRUE(IsPlaceholder(*store_));
   EXPECT_NE(said.find("slow.avif: took too long to decode"), std::string::npos) << said;
   // The worker finishes on its own and frees the job.
