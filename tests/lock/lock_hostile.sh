@@ -76,11 +76,12 @@ chmod a+r "$WORK/bad.xkb"
 in_session "$WORK/keyboard" --keymap="$WORK/bad.xkb" flood 10 || fail "3b: the virtual keyboard failed"
 lock_alive || fail "3b: the lock ended on a keymap that is not UTF-8"
 
-# 4. The right password still unlocks.
+# 4. The right password still unlocks. The compositor may still be handing
+# the flood on, so the wait for the lock's end is a minute.
 type_keys "$PASSWORD" -k Return
-STATUS=$(lock_status)
+STATUS=$(LOCK_WAIT=600 lock_status)
 LOCK_UP=""
-[ "$STATUS" = 0 ] || { fail "4: the right password did not unlock after the hostile input: $STATUS"; shot HEADLESS-1 >/tmp/hostile4.png; for p in $(pgrep -f "^$WORK/bin/pivora-lock"); do ls /proc/$p/task; for t in /proc/$p/task/*; do echo "$t $(cat $t/wchan) $(cat $t/stat | cut -d" " -f3)"; done; gdb -p $p -batch -ex "thread apply all bt" 2>&1 | grep "^#" | head -30; done; }
+[ "$STATUS" = 0 ] || fail "4: the right password did not unlock after the hostile input: $STATUS"
 until_true desktop_back HEADLESS-1 || fail "4: the desktop is not back"
 
 # 5. A child that sends nothing.

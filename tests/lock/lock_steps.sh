@@ -95,9 +95,11 @@ start_lock() {
 }
 lock_ended() { [ -s "$WORK/lock.status" ]; }
 lock_alive() { ! lock_ended && pgrep -f "^$WORK/bin/pivora-lock" >/dev/null; }
-# The lock's exit status, "hung" after 20 s.
+# The lock's exit status, "hung" after LOCK_WAIT tenths of a second (20 s).
 lock_status() {
-  if until_true lock_ended; then cat "$WORK/lock.status"; else echo hung; fi
+  local _
+  for _ in $(seq "${LOCK_WAIT:-200}"); do lock_ended && { cat "$WORK/lock.status"; return; }; sleep 0.1; done
+  echo hung
 }
 none_left() { until_true eval '[ -z "$(pgrep -f "^$WORK/bin/pivora")" ]'; }
 
