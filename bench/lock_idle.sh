@@ -15,7 +15,7 @@ HERE=$(cd "$(dirname "$0")/.." && pwd)
 MEASURED=${MEASURED:-20}
 lock_tools_present || exit 77
 command -v swaylock >/dev/null || { echo "swaylock is missing"; exit 77; }
-SWAY_BIN=$("$HERE/../shared/compositors/build-sway.sh" 2>/dev/null || /work/shared/compositors/build-sway.sh) || exit 77
+SWAY_BIN=$("$HERE/../shared/compositors/build-sway.sh" 2>/dev/null || "$HERE/../../shared/compositors/build-sway.sh") || exit 77
 session_init pivora-lockbench || exit 1
 trap session_cleanup EXIT
 lock_setup "$1" "$2"

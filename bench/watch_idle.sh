@@ -16,7 +16,7 @@ CLIENT=$(readlink -f "$2")
 MEASURED=${MEASURED:-60}
 TOOLS=(swaymsg grim convert dbus-daemon)
 SWAY_BINARY=$("$(dirname "$0")/../../shared/compositors/build-sway.sh" 2>/dev/null ||
-              /work/shared/compositors/build-sway.sh) || { echo "no sway 1.8.1"; exit 1; }
+              "$(dirname "$0")/../../../shared/compositors/build-sway.sh") || { echo "no sway 1.8.1"; exit 1; }
 CLEANUP_EXTRA='pkill -TERM -f "^$WORK/bin/pivora" 2>/dev/null'
 . "$(dirname "$0")/../tests/support/compositor_session.sh"
 cp "$PIVORA" "$(dirname "$PIVORA")/pivora-watch" "$CLIENT" "$WORK/bin/"

@@ -13,7 +13,10 @@ for tool in "${TOOLS[@]}"; do
 done
 SWAY_BIN=sway
 if [ "${SWAY_KIND:-debian}" = built ]; then
-  BUILDER=${PIVORA_SWAY_BUILDER:-/work/shared/compositors/build-sway.sh}
+  # The shared folder lies beside the checkout (or beside a worktrees' folder).
+  repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  BUILDER=${PIVORA_SWAY_BUILDER:-$repo/../shared/compositors/build-sway.sh}
+  [ -x "$BUILDER" ] || BUILDER=$repo/../../shared/compositors/build-sway.sh
   [ -x "$BUILDER" ] || { echo "SKIP: no sway 1.8 builder at $BUILDER"; exit 77; }
   SWAY_BIN=$("$BUILDER") || { echo "SKIP: sway 1.8 could not be built"; exit 77; }
 fi
