@@ -14,6 +14,8 @@ done
 WORK=$(mktemp -d /tmp/pivora-session-XXXXXX)
 chmod 755 "$WORK"
 mkdir -p "$WORK/bin" "$WORK/home"
+# sway_start, shared with the other compositor tests.
+. "$(dirname "${BASH_SOURCE[0]}")/sway_session.sh"
 USER_NAME="" AS_USER=() SWAY="" SWAY_PID="" BUS_PID=""
 RUNTIME="" WAYLAND="" SWAYSOCK="" BUS="" PIVORA_HOME=$WORK/home
 session_cleanup() {
@@ -55,29 +57,7 @@ in_session() {
 # start_sway SWAY CONFIG [PARENT_WAYLAND]: headless, or with outputs that are
 # windows of a running sway. Sets RUNTIME, WAYLAND, SWAYSOCK, SWAY (the
 # starter) and SWAY_PID (sway itself).
-start_sway() {
-  local binary=$1 config=$2 backend=(WLR_BACKENDS=headless)
-  [ -n "${3:-}" ] && backend=(WLR_BACKENDS=wayland WAYLAND_DISPLAY="$3")
-  RUNTIME=$(mktemp -d "$WORK/run-XXXXXX")
-  chmod 700 "$RUNTIME"
-  give_user "$RUNTIME"
-  "${AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$RUNTIME" "${backend[@]}" \
-    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "$binary" -c "$config" >"$RUNTIME.log" 2>&1 &
-  SWAY=$!
-  WAYLAND="" SWAYSOCK=""
-  for _ in $(seq 100); do
-    WAYLAND=$(cd "$RUNTIME" && ls wayland-? 2>/dev/null | head -1)
-    SWAYSOCK=$(ls "$RUNTIME"/sway-ipc.*.sock 2>/dev/null | head -1)
-    if [ -n "$WAYLAND" ] && [ -n "$SWAYSOCK" ] && in_session swaymsg -t get_outputs >/dev/null 2>&1; then
-      # sway itself (SWAY may be runuser): its IPC socket is named for it.
-      SWAY_PID=${SWAYSOCK%.sock} SWAY_PID=${SWAY_PID##*.}
-      return 0
-    fi
-    sleep 0.1
-  done
-  cat "$RUNTIME.log"
-  return 1
-}
+start_sway() { sway_start "$@"; }
 
 # A session bus of the run's own, in the runtime folder; sets BUS.
 start_session_bus() {

@@ -6,6 +6,8 @@
 # it), PROGRAMS (paths to copy into $WORK/bin) and SWAY_KIND: the sway to
 # run, Debian's ("debian", the default) or "built", the 1.8.1 that the
 # shared compositors' build-sway.sh prints (skip when it cannot be had).
+# sway_start, shared with the other compositor tests.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/sway_session.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 [ "$(id -u)" -eq 0 ] && TOOLS+=(useradd userdel runuser)
 for tool in "${TOOLS[@]}"; do
@@ -67,29 +69,7 @@ in_session() {
 }
 # Starts a sway and points the session at it: headless, or, given the
 # socket of a running sway, one whose outputs are windows of that one.
-start_sway() {
-  local backend=(WLR_BACKENDS=headless)
-  [ -n "${1:-}" ] && backend=(WLR_BACKENDS=wayland WAYLAND_DISPLAY="$1")
-  RUNTIME=$(mktemp -d "$WORK/run-XXXXXX")
-  chmod 700 "$RUNTIME"
-  [ -n "$USER_NAME" ] && chown "$USER_NAME" "$RUNTIME"
-  "${AS_USER[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$RUNTIME" "${backend[@]}" \
-    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "$SWAY_BIN" -c "$WORK/sway.conf" >"$RUNTIME.log" 2>&1 &
-  SWAY=$!
-  WAYLAND="" SWAYSOCK=""
-  for _ in $(seq 100); do
-    WAYLAND=$(cd "$RUNTIME" && ls wayland-? 2>/dev/null | head -1)
-    SWAYSOCK=$(ls "$RUNTIME"/sway-ipc.*.sock 2>/dev/null | head -1)
-    if [ -n "$WAYLAND" ] && [ -n "$SWAYSOCK" ] && in_session swaymsg -t get_outputs >/dev/null 2>&1; then
-      # sway itself (SWAY may be runuser): its IPC socket is named for it.
-      SWAY_PID=${SWAYSOCK%.sock} SWAY_PID=${SWAY_PID##*.}
-      return 0
-    fi
-    sleep 0.1
-  done
-  cat "$RUNTIME.log"
-  return 1
-}
+start_sway() { sway_start "$SWAY_BIN" "$WORK/sway.conf" "${1:-}"; }
 sway_msg() { in_session swaymsg "$@" >/dev/null || fail "swaymsg $*"; }
 
 # The pivora processes of this test.
