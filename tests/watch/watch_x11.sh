@@ -50,6 +50,15 @@ shows() { pgrep -f "^$PIVORA /s" | wc -l; }
 show_on() { [ "$(shows)" -ge 1 ]; }
 no_show() { [ "$(shows)" -eq 0 ]; }
 watcher_alive() { kill -0 "$WATCHER" 2>/dev/null; }
+# The show's process is counted before its window takes input, so one move
+# may come too early on a loaded machine: the hand goes on moving, as a
+# user's does, until the show has gone.
+STEP=0
+moved_away() {
+  STEP=$((STEP + 1))
+  session xdotool mousemove $((100 + STEP % 2 * 200)) $((100 + STEP % 2 * 200))
+  no_show
+}
 until_true 100 session xdotool getmouselocation >/dev/null 2>&1
 
 session "$PIVORA" --watch --idle-seconds=2 >"$WORK/watch.log" 2>&1 &
@@ -57,12 +66,10 @@ WATCHER=$!
 until_true 50 grep -q "watching (MIT-SCREEN-SAVER)" "$WORK/watch.log" ||
   fail "the watcher did not watch MIT-SCREEN-SAVER: $(cat "$WORK/watch.log")"
 until_true 100 show_on || fail "no show after the idle time"
-session xdotool mousemove 100 100 sleep 0.3 mousemove 300 300
-until_true 50 no_show || fail "a mouse move did not end the show"
+until_true 100 moved_away || fail "a mouse move did not end the show"
 watcher_alive || fail "the mouse move ended the watcher"
 until_true 100 show_on || fail "no show after the next idle time"
-session xdotool mousemove 200 100 sleep 0.3 mousemove 400 300
-until_true 50 no_show || fail "a mouse move did not end the second show"
+until_true 100 moved_away || fail "a mouse move did not end the second show"
 
 # xscreensaver's mark on the root window, as it sets it when it runs.
 session xprop -root -f _SCREENSAVER_VERSION 8s -set _SCREENSAVER_VERSION 6.06
