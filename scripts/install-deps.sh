@@ -15,8 +15,10 @@
 # SQLite holds the picture catalogue; exiftool dates and rates the
 # catalogue's test photos.
 # HarfBuzz shapes caption text in scripts that need it; the IPA Gothic font
-# (Japanese) and DejaVu Sans (Arabic, U+FFFD) are what the caption tests'
-# fontconfig falls back to.
+# (Japanese) and DejaVu Sans (Hebrew, Arabic, U+FFFD) are what the caption
+# tests' fontconfig falls back to.
+# GNU FriBidi (libfribidi-dev) orders captions that mix right-to-left and
+# left-to-right text.
 # FFmpeg's libraries read the clips; the ffmpeg program makes the tests' clips.
 # The lock authenticates through PAM (libpam0g-dev); its tests use pam_wrapper
 # and pam_matrix (libpam-wrapper) so that no system user or root is needed.
@@ -28,6 +30,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libjpeg62-turbo-dev libsdl2-dev libgtk-3-dev libx11-dev libxinerama-dev
   libfreetype-dev libfontconfig-dev fonts-liberation libharfbuzz-dev fonts-ipafont-gothic
+  libfribidi-dev
   fonts-dejavu-core
   libpng-dev libspng-dev libexif-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,7 +2,6 @@
 // the test from the caption font's own file, or from the file fontconfig
 // names for that character when the font has none, blended black on white
 // at the advances the font gives, must be the very pixels TextOutUtf8 draws.
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
@@ -10,46 +9,12 @@
 #include <hb.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "gdi_test_util.h"
+#include "text_oracle.h"
 
 namespace {
-
-constexpr int kWidth = 360, kHeight = 40, kCell = 22, kLeft = 3, kTop = 5;
-
-// The file fontconfig gives for "family:charset=…", the way fc-match answers.
-std::string FileFor(const char* family, char32_t c, int* index) {
-  FcInit();
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-  FcCharSet* set = FcCharSetCreate();
-  FcCharSetAddChar(set, c);
-  FcPatternAddCharSet(pattern, FC_CHARSET, set);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcChar8* file = nullptr;
-  std::string path;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
-  if (match) FcPatternGetInteger(match, FC_INDEX, 0, index);
-  if (match) FcPatternDestroy(match);
-  FcCharSetDestroy(set);
-  FcPatternDestroy(pattern);
-  return path;
-}
-
-FT_Face Open(FT_Library library, const std::string& file, int index) {
-  FT_Face face = nullptr;
-  if (FT_New_Face(library, file.c_str(), index, &face) != 0) return nullptr;
-  FT_Size_RequestRec request{};
-  request.type = FT_SIZE_REQUEST_TYPE_CELL;
-  request.height = FT_Long(kCell) << 6;
-  FT_Request_Size(face, &request);
-  return face;
-}
 
 // The line as FreeType draws it, grey levels of a white screen.
 std::vector<int> Expected(const std::u32string& text, bool* fellBack, int* width) {
@@ -60,9 +25,7 @@ std::vector<int> Expected(const std::u32string& text, bool* fellBack, int* width
   FT_Face base = Open(library, own, index);
   EXPECT_NE(base, nullptr) << own;
   const int ascent = int((base->size->metrics.ascender + 32) >> 6);
-  std::vector<int> grey(size_t(kWidth) * kHeight, 0);
-  for (int y = kTop; y < kTop + kCell; ++y)
-    for (int x = kLeft; x < kWidth; ++x) grey[size_t(y) * kWidth + x] = 255;
+  std::vector<int> grey = WhiteBox(kWidth);
   int pen = kLeft, right = kLeft;
   *fellBack = false;
   for (char32_t c : text) {
@@ -77,14 +40,7 @@ std::vector<int> Expected(const std::u32string& text, bool* fellBack, int* width
     FT_Load_Char(face, c, FT_LOAD_DEFAULT);
     const int advance = int((face->glyph->advance.x + 32) >> 6);
     FT_Load_Char(face, c, FT_LOAD_RENDER);
-    const FT_Bitmap& b = face->glyph->bitmap;
-    for (unsigned row = 0; row < b.rows; ++row)
-      for (unsigned col = 0; col < b.width; ++col) {
-        const int x = pen + face->glyph->bitmap_left + int(col), y = kTop + ascent - face->glyph->bitmap_top + int(row);
-        const int coverage = b.buffer[row * b.pitch + col];
-        if (x >= kLeft && y >= kTop && y < kTop + kCell && x < kWidth && coverage)
-          grey[size_t(y) * kWidth + x] = (255 * (255 - coverage) + 127) / 255;
-      }
+    Blend(&grey, face, pen, kTop + ascent, kWidth);
     pen += advance;
     right = pen;
     if (face != base) FT_Done_Face(face);
@@ -96,28 +52,6 @@ std::vector<int> Expected(const std::u32string& text, bool* fellBack, int* width
   FT_Done_Face(base);
   FT_Done_FreeType(library);
   return grey;
-}
-
-// What the display holds after the text is drawn by the given call.
-std::vector<int> Drawn(const std::string& text, BOOL (*draw)(HDC, int, int, const char*, int)) {
-  ConfigureDisplay(kWidth, kHeight, 24);
-  HDC dc = GetDC(nullptr);
-  HFONT font = CreateFont(kCell, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
-  HGDIOBJ old = SelectObject(dc, font);
-  EXPECT_TRUE(draw(dc, kLeft, kTop, text.data(), int(text.size())));
-  SelectObject(dc, old);
-  DeleteObject(font);
-  ReleaseDC(nullptr, dc);
-  const std::vector<uint8_t> rgb = DisplayToRgb();
-  std::vector<int> grey(size_t(kWidth) * kHeight);
-  for (size_t i = 0; i < grey.size(); ++i) grey[i] = rgb[i * 3 + 1];
-  return grey;
-}
-
-int Differences(const std::vector<int>& a, const std::vector<int>& b) {
-  int n = 0;
-  for (size_t i = 0; i < a.size(); ++i) n += std::abs(a[i] - b[i]) > 1;
-  return n;
 }
 
 TEST(Utf8Text, EachCharacterDrawsItsOwnGlyph) {
@@ -151,13 +85,7 @@ TEST(Utf8Text, EachCharacterDrawsItsOwnGlyph) {
     EXPECT_EQ(Differences(got, want), 0);
     // The same bytes read one Latin-1 character each are other letters.
     EXPECT_GT(Differences(Drawn(c.bytes, &TextOut), want), 20);
-    HDC dc = GetDC(nullptr);
-    HFONT font = CreateFont(kCell, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
-    HGDIOBJ old = SelectObject(dc, font);
-    const DWORD extent = GetTextExtentUtf8(dc, c.bytes.data(), int(c.bytes.size()));
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ReleaseDC(nullptr, dc);
+    const DWORD extent = ExtentUtf8(c.bytes);
     EXPECT_EQ(HIWORD(extent), kCell);
     EXPECT_EQ(LOWORD(extent), width);
   }
@@ -187,25 +115,15 @@ TEST(Utf8Text, JoiningScriptIsShaped) {
   unsigned count = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-  std::vector<int> want(size_t(kWidth) * kHeight, 0);
   int64_t pen = 0;
   for (unsigned i = 0; i < count; ++i) pen += pos[i].x_advance;
   const int right = kLeft + int((pen + 32) >> 6);
-  for (int y = kTop; y < kTop + kCell; ++y)
-    for (int x = kLeft; x < right; ++x) want[size_t(y) * kWidth + x] = 255;
+  std::vector<int> want = WhiteBox(right);
   pen = 0;
   for (unsigned i = 0; i < count; ++i) {
     ASSERT_EQ(FT_Load_Glyph(face, info[i].codepoint, FT_LOAD_RENDER), 0);
     const int originX = kLeft + int((pen + pos[i].x_offset + 32) >> 6), dy = int((pos[i].y_offset + 32) >> 6);
-    const FT_Bitmap& b = face->glyph->bitmap;
-    for (unsigned row = 0; row < b.rows; ++row)
-      for (unsigned col = 0; col < b.width; ++col) {
-        const int x = originX + face->glyph->bitmap_left + int(col);
-        const int y = kTop + ascent - dy - face->glyph->bitmap_top + int(row);
-        const int coverage = b.buffer[row * b.pitch + col];
-        if (x >= kLeft && x < right && y >= kTop && y < kTop + kCell && coverage)
-          want[size_t(y) * kWidth + x] = (255 * (255 - coverage) + 127) / 255;
-      }
+    Blend(&want, face, originX, kTop + ascent - dy, right);
     pen += pos[i].x_advance;
   }
   hb_buffer_destroy(buffer);

@@ -1,8 +1,9 @@
 // UTF-8 text: decoded with each ill-formed part (its longest start of a
-// sequence) as one U+FFFD, split into runs of one face, and each run laid
-// out glyph by glyph as the Latin-1 text is, or through HarfBuzz when its
-// script joins or reorders letters (or it holds combining marks). Runs stand
-// left to right in the order of the text.
+// sequence) as one U+FFFD, given its bidirectional levels, split into runs of
+// one face and one level, and the runs put in visual order. A left-to-right
+// run is laid out glyph by glyph as the Latin-1 text is, or through HarfBuzz
+// when its script joins or reorders letters (or it holds combining marks); a
+// right-to-left run always through HarfBuzz, which joins and mirrors it.
 #include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 #include <hb.h>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/bidi_line.h"
 #include "platform/gdi/font_families.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/glyphs.h"
@@ -143,11 +145,13 @@ int Advance(FT_Face face, FT_UInt index) {
   return int((face->glyph->advance.x + 32) >> 6);
 }
 
-void Shape(FT_Face face, const char32_t* run, size_t length, int* penX, std::vector<PlacedGlyph>* out) {
+void Shape(FT_Face face, const char32_t* run, size_t length, hb_direction_t direction, int* penX,
+           std::vector<PlacedGlyph>* out) {
   hb_font_t* font = hb_ft_font_create_referenced(face);
   hb_ft_font_set_load_flags(font, FT_LOAD_DEFAULT);
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(run), int(length), 0, int(length));
+  hb_buffer_set_direction(buffer, direction);
   hb_buffer_guess_segment_properties(buffer);
   hb_shape(font, buffer, nullptr, 0);
   unsigned count = 0;
@@ -164,27 +168,51 @@ void Shape(FT_Face face, const char32_t* run, size_t length, int* penX, std::vec
   hb_font_destroy(font);
 }
 
+// Characters of the text [start, end), one face and one level.
+struct Run {
+  size_t start, end;
+  FT_Face face;
+  int level;
+};
+
+// The line's runs in the text's order; the characters that only steer the
+// bidirectional algorithm are in none.
+std::vector<Run> RunsOf(FontObject* font, FT_Face own, const std::u32string& line, const BidiLine& bidi) {
+  std::vector<Run> runs;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const int level = bidi.levels[i];
+    if (level < 0) continue;
+    FT_Face face = FaceFor(font, own, line[i]);
+    if (!runs.empty() && runs.back().end == i && runs.back().face == face && runs.back().level == level)
+      ++runs.back().end;
+    else
+      runs.push_back(Run{i, i + 1, face, level});
+  }
+  return runs;
+}
+
+void PlaceRun(const std::u32string& line, const Run& run, int* penX, std::vector<PlacedGlyph>* glyphs) {
+  const char32_t* first = line.data() + run.start;
+  const size_t length = run.end - run.start;
+  if (run.level % 2 == 1) return Shape(run.face, first, length, HB_DIRECTION_RTL, penX, glyphs);
+  if (std::any_of(first, first + length, NeedsShaping)) return Shape(run.face, first, length, HB_DIRECTION_LTR, penX, glyphs);
+  for (size_t i = 0; i < length; ++i) {
+    const FT_UInt index = FT_Get_Char_Index(run.face, first[i]);
+    glyphs->push_back(PlacedGlyph{run.face, index, *penX, 0});
+    *penX += Advance(run.face, index);
+  }
+}
+
 // The line's glyphs and its width.
 int Layout(FontObject* font, FT_Face own, const char* text, int count, std::vector<PlacedGlyph>* glyphs) {
   const std::u32string line = DecodeUtf8(text, count);
-  std::vector<FT_Face> faces(line.size());
-  for (size_t i = 0; i < line.size(); ++i) faces[i] = FaceFor(font, own, line[i]);
+  const std::vector<Run> runs = RunsOf(font, own, line, ResolveBidiLine(line));
+  std::vector<int> levels(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) levels[i] = runs[i].level;
   int penX = 0;
-  for (size_t start = 0; start < line.size() && penX < (1 << 24);) {
-    size_t end = start + 1;
-    bool shaped = NeedsShaping(line[start]);
-    for (; end < line.size() && faces[end] == faces[start]; ++end)
-      if (NeedsShaping(line[end])) shaped = true;
-    if (shaped) {
-      Shape(faces[start], line.data() + start, end - start, &penX, glyphs);
-    } else {
-      for (size_t i = start; i < end; ++i) {
-        const FT_UInt index = FT_Get_Char_Index(faces[i], line[i]);
-        glyphs->push_back(PlacedGlyph{faces[i], index, penX, 0});
-        penX += Advance(faces[i], index);
-      }
-    }
-    start = end;
+  for (size_t i : VisualOrder(levels)) {
+    if (penX >= (1 << 24)) break;
+    PlaceRun(line, runs[i], &penX, glyphs);
   }
   return penX;
 }
