@@ -52,9 +52,11 @@ settings() { if [ -n "$1" ]; then cp "$1" home/Pivora.INI; else rm -f home/Pivor
 # line is the program's first line on stderr (the line time is the end's
 # when it says nothing).
 lined() {
-  local t0 t1 said
+  local root=$1 t0 t1 said
+  shift
   t0=$(now)
-  said=$({ show --quit-after=1 --root-directory="$@" 2>&1 >/dev/null; } | { IFS= read -r l && echo "$(now) $l"; cat >/dev/null; })
+  said=$({ show --quit-after=1 --root-directory="$root" "$@" 2>&1 >/dev/null; } |
+    { IFS= read -r l && echo "$(now) $l"; cat >/dev/null; })
   t1=$(now)
   if [ -n "$said" ]; then
     echo "$(ms "$t0" "${said%% *}") $(ms "$t0" "$t1") ${said#* }"
