@@ -1,6 +1,7 @@
 // Captions: the date taken read from EXIF and written for two locales, no
 // date for a photo without one (never the file's time), the text of each
-// mode, and the caption on the screen beside the comment overlay.
+// mode, and the caption on the screen beside the comment overlay, names of
+// mixed directions in reading order.
 #include <algorithm>
 #include <locale>
 #include <vector>
@@ -192,6 +193,42 @@ TEST(CaptionDraw, Utf8NamesAndAJapaneseDateDrawTheirOwnLetters) {
     EXPECT_EQ(box.right - box.left, width + 2 * outline);
     EXPECT_GT(std::count(caption.begin(), caption.end(), true), 20);
     EXPECT_TRUE(caption == WhiteCore()) << "the caption's letters are not the text's";
+  }
+}
+
+std::string Bytes(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// A name that mixes directions is drawn in reading order: its caption is
+// the caption of the same letters written out left to right by hand (an
+// override holding them in that order, brackets already turned), and not
+// the caption of the letters held in the order they are stored.
+TEST(CaptionDraw, MixedDirectionNamesDrawInReadingOrder) {
+  const struct {
+    const char8_t* name;
+    const char8_t* seen;  // as a reader sees it, left to right
+  } cases[] = {
+      {u8"IMG_2026 \u05D7\u05D5\u05E4\u05E9\u05D4.jpg", u8"IMG_2026 \u05D4\u05E9\u05E4\u05D5\u05D7.jpg"},
+      {u8"\u05EA\u05DE\u05D5\u05E0\u05D4 (1).jpg", u8"jpg.(1) \u05D4\u05E0\u05D5\u05DE\u05EA"},
+  };
+  const RECT client{0, 0, 480, 960};
+  const std::string lro = Bytes(u8"\u202D"), pdf = Bytes(u8"\u202C");
+  auto draw = [&](const std::string& text, RECT* box) {
+    ConfigureDisplay(480, 960, 24);
+    HDC dc = GetDC(nullptr);
+    *box = DrawCaption(dc, client, text, RECT{0, 0, 0, 0});
+    ReleaseDC(nullptr, dc);
+    return WhiteCore();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Bytes(c.name));
+    RECT box, seenBox, storedBox;
+    const std::vector<bool> caption = draw(Bytes(c.name), &box);
+    const std::vector<bool> seen = draw(lro + Bytes(c.seen) + pdf, &seenBox);
+    const std::vector<bool> stored = draw(lro + Bytes(c.name) + pdf, &storedBox);
+    EXPECT_GT(std::count(caption.begin(), caption.end(), true), 20);
+    EXPECT_TRUE(caption == seen) << "not in reading order";
+    EXPECT_EQ(box.right - box.left, seenBox.right - seenBox.left);
+    EXPECT_FALSE(caption == stored) << "the stored order looks the same";
   }
 }
 
