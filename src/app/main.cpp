@@ -125,7 +125,8 @@ int Watch() {
   const std::string self = OwnProgramPath();
   if (const std::string program = WatchProgramPath(); !program.empty()) {
     // argv[0] is ours, so the process still reads as "pivora --watch".
-    std::vector<std::string> arguments = {self, "--watch", options.idleSecondsGiven ? options.idleSeconds : "-"};
+    std::vector<std::string> arguments = {self, "--watch", options.idleSecondsGiven ? options.idleSeconds : "-",
+                                          options.lockSecondsGiven ? options.lockSeconds : "-"};
     arguments.insert(arguments.end(), options.passOn.begin(), options.passOn.end());
     arguments.push_back("/s");
     ExecProgram(program, arguments);
@@ -133,6 +134,8 @@ int Watch() {
   WatchOptions watch;
   watch.idleSecondsGiven = options.idleSecondsGiven;
   watch.idleSeconds = options.idleSeconds;
+  watch.lockSecondsGiven = options.lockSecondsGiven;
+  watch.lockSeconds = options.lockSeconds;
   watch.showArguments = options.passOn;
   watch.showArguments.push_back("/s");
   return RunWatch(watch);
@@ -167,7 +170,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.watch) return Watch();
-  if (options.lock) return ExecLockProgram();
+  if (options.lock) return ExecLockProgram(options.lockReport);
   // Without a display only the headless backend and the lock's picture
   // child can run; anything else would wait for ever on a screen nobody sees.
   const bool offscreen = options.backend == BackendKind::Headless || options.backend == BackendKind::LockChild;

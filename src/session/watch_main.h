@@ -8,6 +8,8 @@
 struct WatchOptions {
   bool idleSecondsGiven = false;  // else StartAfterMinutes
   std::string idleSeconds;        // --idle-seconds as given
+  bool lockSecondsGiven = false;  // else LockAfterMinutes
+  std::string lockSeconds;        // --lock-seconds as given
   std::string showProgram;                  // the show's program (pivora)
   std::vector<std::string> showArguments;  // after its path, "/s" last
 };
@@ -15,5 +17,5 @@ struct WatchOptions {
 // Answers the exit status: 0 when ended by a signal, when another watcher
 // runs, when the idle time is 0 (never) or a saver host (xscreensaver)
 // starts savers itself; 1 when the session went away;
-// 2 for a wrong idle time or a session without an idle source.
+// 2 for a wrong idle or lock time or a session without an idle source.
 int RunWatch(const WatchOptions& options);

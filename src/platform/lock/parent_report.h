@@ -1,0 +1,11 @@
+// What the lock tells the process that started it (the watcher): one line
+// "locked\n" on a descriptor it inherited, once the compositor has locked
+// the session and every output shows a lock surface. How the lock ended is
+// its exit status (0: unlocked by the password).
+#pragma once
+
+// The descriptor of "--report-fd=N" (N from 3 to 1023, open): kept out of
+// the picture children. false when the text names no open descriptor.
+bool TakeReportFd(const char* text, int* fd);
+// Writes the line and closes the descriptor.
+void ReportLocked(int fd);
