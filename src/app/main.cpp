@@ -20,6 +20,7 @@
 #include "platform/system.h"
 #include "session/watch_main.h"
 #include "settings/run_settings.h"
+#include "settings/settings.h"
 #include "shell/saver_shell.h"
 #include "show/list/show_place.h"
 
@@ -182,6 +183,8 @@ int main(int argc, char** argv) {
   }
   if (options.freeMemory) SetFreeSpaceOverride(options.freeMemory);
   for (const auto& [key, value] : options.settings) SetRunSetting(key, value);
+  // The lock shows the time unless the user chose otherwise.
+  if (options.backend == BackendKind::LockChild && !SettingGiven("Pivora", "Clock")) SetRunSetting("Clock", "1");
   if (options.backend == BackendKind::X11 && options.commandLine.empty()) options.commandLine = "/s";
   if (!CheckWaylandChoice()) return 1;
   if (AnotherShowRuns()) return 0;

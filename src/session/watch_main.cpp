@@ -16,6 +16,8 @@ bool IdleSecondsOf(const WatchOptions& options, uint32_t* seconds, std::string* 
   return ParseIdleTime(ReadStartAfterMinutes("Pivora"), 60, "StartAfterMinutes in Pivora.INI", seconds, error);
 }
 
+}  // namespace
+
 bool LockPolicyOf(const WatchOptions& options, LockPolicy* policy, std::string* error) {
   const bool ok = options.lockSecondsGiven
                       ? ParseIdleTime(options.lockSeconds, 1, "--lock-seconds", &policy->afterSeconds, error)
@@ -28,8 +30,6 @@ bool LockPolicyOf(const WatchOptions& options, LockPolicy* policy, std::string* 
   policy->onSleep = onSleep == "1" || (onSleep != "0" && policy->afterSeconds > 0);
   return true;
 }
-
-}  // namespace
 
 int RunWatch(const WatchOptions& options) {
   uint32_t seconds = 0;

@@ -14,6 +14,12 @@ struct WatchOptions {
   std::vector<std::string> showArguments;  // after its path, "/s" last
 };
 
+// The lock's times from --lock-seconds or LockAfterMinutes, and LockOnSleep
+// (absent or neither 0 nor 1: on once a lock time is set). false with the
+// one-line reason for a wrong time.
+struct LockPolicy;
+bool LockPolicyOf(const WatchOptions& options, LockPolicy* policy, std::string* error);
+
 // Answers the exit status: 0 when ended by a signal, when another watcher
 // runs, when the idle time is 0 (never) or a saver host (xscreensaver)
 // starts savers itself; 1 when the session went away;

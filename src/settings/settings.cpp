@@ -122,13 +122,22 @@ void LoadSettings(const char* applicationName, Settings* settings) {
   RegisterFileTypes();
 }
 
+namespace {
+
+// A default no file can hold tells an absent key from an empty one.
+constexpr char kAbsent[] = "\x01";
+
+}  // namespace
+
 std::string ReadSettingText(const char* applicationName, const char* key, const char* fallback) {
   SettleIniFileName(applicationName);
-  // A default no file can hold tells an absent key from an empty one.
-  constexpr char kAbsent[] = "\x01";
   char text[80];
   ProfileStore::ReadString(key, kAbsent, text, IniFile);
   return std::strcmp(text, kAbsent) == 0 ? fallback : text;
+}
+
+bool SettingGiven(const char* applicationName, const char* key) {
+  return ReadSettingText(applicationName, key, kAbsent) != kAbsent;
 }
 
 std::string ReadStartAfterMinutes(const char* applicationName) {

@@ -131,6 +131,8 @@ std::string ReadStartAfterMinutes(const char* applicationName);
 // it is absent;
 // the INI file's name settled as above.
 std::string ReadSettingText(const char* applicationName, const char* key, const char* fallback);
+// Whether the user set the key (in the INI file or for the run).
+bool SettingGiven(const char* applicationName, const char* key);
 // The watcher's lock: LockAfterMinutes after the show's start (0 = never,
 // up to a day, checked as StartAfterMinutes is), and LockOnSleep (0 or 1;
 // absent or another value: on exactly when LockAfterMinutes is set).

@@ -4,7 +4,8 @@
 # private bus that serves as the system bus. A screenshot is checked after
 # each step:
 #   1. logind's Lock signal locks: the picture covers the output, no magenta,
-#      and the watcher tells logind SetLockedHint(true);
+#      with the clock on it (white) by default, and the watcher tells logind
+#      SetLockedHint(true);
 #   2. logind's Unlock signal leaves it locked;
 #   3. the lock killed (SIGKILL): the watcher starts a new one that takes the
 #      abandoned lock over; the session stays locked;
@@ -12,7 +13,7 @@
 #   5. PrepareForSleep: the watcher holds a sleep delay inhibitor, locks, and
 #      lets the inhibitor go only once the lock is up; waking takes it again;
 #   6. --lock-seconds: the show starts after the idle time and the lock comes
-#      over it, then the password ends it.
+#      over it, without the clock the user turned off; the password ends it.
 # Exit 77 (skip) when a tool is missing.
 set -u
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0"
@@ -24,6 +25,7 @@ HERE=$(dirname "$(readlink -f "$0")")
 . "$HERE/../support/sway_session.sh"
 . "$HERE/lock_steps.sh"
 
+WHITE='#FFFFFF'
 lock_tools_present || exit 77
 command -v dbus-daemon >/dev/null || { echo "SKIP: dbus-daemon is not installed"; exit 77; }
 SWAY_BIN=$("$BUILD_SWAY") || { echo "SKIP: sway 1.8.1 could not be built"; exit 77; }
@@ -88,6 +90,8 @@ until_true said "inhibit sleep Pivora delay" || fail "no sleep delay inhibitor t
 # 1. logind's Lock.
 peer ask-lock
 until_true locked_with_picture HEADLESS-1 || fail "1: the Lock signal did not lock"
+with_clock() { locked_with_picture HEADLESS-1 && has "$WHITE"; }
+until_true with_clock || fail "1: no clock on the lock"
 until_true said "lockedhint 1" || fail "1: no SetLockedHint(true)"
 # 2. logind's Unlock changes nothing.
 peer ask-unlock
@@ -120,12 +124,14 @@ locked_with_picture HEADLESS-1 || fail "5: waking unlocked"
 unlock 5 2
 stop_watcher
 
-# 6. The lock a while after the show's start.
+# 6. The lock a while after the show's start, the clock turned off.
+printf 'Clock=0\r\n' >>"$PIVORA_HOME/Pivora.INI"
 start_watcher --idle-seconds=1 --lock-seconds=3
 shows_running() { [ -n "$(pgrep -f "^$WORK/bin/pivora /s")" ]; }
 until_true shows_running || fail "6: no show after the idle time"
 until_true eval '[ -n "$(lock_pid)" ]' || fail "6: no lock after the show's time"
 until_true locked_with_picture HEADLESS-1 || fail "6: the lock does not show the picture"
+has "$WHITE" && fail "6: the clock shows on the lock although Clock=0"
 until_true said "lockedhint 1" 4 || fail "6: no SetLockedHint(true)"
 until_true eval '! shows_running' || fail "6: the show goes on under the lock"
 unlock 6 3 show-may-follow
