@@ -16,20 +16,14 @@
 #      over it, without the clock the user turned off; the password ends it.
 # Exit 77 (skip) when a tool is missing.
 set -u
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0"
-PIVORA=$(readlink -f "$1")
-LOCK=$(readlink -f "$2")
-PEER=$(readlink -f "$3")
-BUILD_SWAY=$4
 HERE=$(dirname "$(readlink -f "$0")")
 . "$HERE/../support/sway_session.sh"
 . "$HERE/lock_steps.sh"
-
+PIVORA=$(readlink -f "$1") LOCK=$(readlink -f "$2") PEER=$(readlink -f "$3") BUILD_SWAY=$4
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0"
 WHITE='#FFFFFF'
-lock_tools_present || exit 77
 command -v dbus-daemon >/dev/null || { echo "SKIP: dbus-daemon is not installed"; exit 77; }
-SWAY_BIN=$("$BUILD_SWAY") || { echo "SKIP: sway 1.8.1 could not be built"; exit 77; }
-session_init pivora-lockwatch || exit 1
+lock_test_start pivora-lockwatch || exit
 WATCHER=""
 stop_watcher() {
   [ -z "$WATCHER" ] && return
