@@ -13,7 +13,9 @@
 #   5. PrepareForSleep: the watcher holds a sleep delay inhibitor, locks, and
 #      lets the inhibitor go only once the lock is up; waking takes it again;
 #   6. --lock-seconds: the show starts after the idle time and the lock comes
-#      over it, without the clock the user turned off; the password ends it.
+#      over it, without the clock the user turned off; the password ends it;
+#   7. a pivora --lock started by hand sets LockedHint itself (through
+#      busctl), true once locked and false after the password.
 # Exit 77 (skip) when a tool is missing.
 set -u
 HERE=$(dirname "$(readlink -f "$0")")
@@ -130,6 +132,21 @@ until_true said "lockedhint 1" 4 || fail "6: no SetLockedHint(true)"
 until_true eval '! shows_running' || fail "6: the show goes on under the lock"
 unlock 6 3 show-may-follow
 stop_watcher
+
+# 7. By hand.
+if command -v busctl >/dev/null; then
+  LOCK_EXTRA_ENV="DBUS_SYSTEM_BUS_ADDRESS=$SYSTEM"
+  start_lock
+  until_true locked_with_picture HEADLESS-1 || fail "7: pivora --lock did not lock"
+  until_true said "lockedhint 1" 5 || fail "7: pivora --lock did not set LockedHint"
+  type_keys "$PASSWORD" -k Return
+  STATUS=$(lock_status)
+  LOCK_UP=""
+  [ "$STATUS" = 0 ] || fail "7: the right password did not end the lock with status 0: $STATUS"
+  until_true said "lockedhint 0" 4 || fail "7: pivora --lock did not clear LockedHint"
+else
+  echo "busctl is not installed: step 7 left out"
+fi
 
 [ -s "$WORK/saw-desktop" ] && fail "the desktop showed while locked: $(cat "$WORK/saw-desktop")"
 if [ "$FAILED" -ne 0 ]; then

@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
     sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", kManager,
                              nullptr);
     sd_bus_add_object_vtable(bus, nullptr, kSessionPath, "org.freedesktop.login1.Session", kSession, nullptr);
+    // The caller's own session, as logind names it too.
+    sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/login1/session/auto", "org.freedesktop.login1.Session",
+                             kSession, nullptr);
     if (sd_bus_request_name(bus, "org.freedesktop.login1", 0) < 0) return 1;
   } else if (mode == "mutter") {
     sd_bus_add_object_vtable(bus, nullptr, "/org/gnome/Mutter/IdleMonitor/Core", "org.gnome.Mutter.IdleMonitor",

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,40 @@ bool TakeReportFd(const char* text, int* fd) {
   return true;
 }
 
+namespace {
+
+// Through systemd's busctl, so that the lock process links no bus library;
+// not waited for (a grandchild): the hint is advice, the lock never waits
+// on logind.
+void SetLockedHint(bool locked) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (fork() == 0) {
+      const int devnull = open("/dev/null", O_RDWR);
+      for (int fd = 0; fd <= 2 && devnull >= 0; ++fd) dup2(devnull, fd);
+      execlp("busctl", "busctl", "--system", "call", "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
+             "org.freedesktop.login1.Session", "SetLockedHint", "b", locked ? "true" : "false",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    _exit(0);
+  }
+  if (child > 0)
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+void ReportUnlocked(int fd) {
+  if (fd < 0) SetLockedHint(false);
+}
+
 void ReportLocked(int fd) {
+  if (fd < 0) {
+    SetLockedHint(true);
+    return;
+  }
   // A parent gone away must not end the lock.
   signal(SIGPIPE, SIG_IGN);
   static const char kLine[] = "locked\n";

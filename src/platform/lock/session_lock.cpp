@@ -509,7 +509,7 @@ void AskDesktopLocker() {
 
 // Locked means the compositor said so and every output shows our surface.
 void ReportWhenLocked() {
-  if (lock.reported || !lock.locked || lock.options.reportFd < 0) return;
+  if (lock.reported || !lock.locked) return;
   for (auto& o : lock.outputs)
     if (!o->covered) return;
   lock.reported = true;
@@ -592,6 +592,7 @@ int Loop(PamCheck* pam) {
         ext_session_lock_v1_unlock_and_destroy(lock.lock);
         lock.lock = nullptr;
         wl_display_roundtrip(lock.display);
+        ReportUnlocked(lock.options.reportFd);
         return kLockUnlocked;
       }
     }
