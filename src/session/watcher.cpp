@@ -137,8 +137,9 @@ void Watcher::Lock(const char* why) {
   lockState_ = LockState::Starting;
 }
 
+// Only a sleep that waits is let go: awake, the inhibitor waits for the next.
 void Watcher::LetSleepGo() {
-  if (!sleepHeld_) return;
+  if (!sleepHeld_ || !sleeping_) return;
   host_->HoldSleep(false);
   sleepHeld_ = false;
   host_->CancelAlarm(Alarm::SleepBound);
@@ -150,7 +151,7 @@ void Watcher::OnLockUp() {
   host_->Log("locked");
   host_->SetLockedHint(true);
   host_->CancelAlarm(Alarm::LockAfter);
-  if (sleeping_) LetSleepGo();
+  LetSleepGo();
   // The lock's own pictures go on where the show was.
   if (showing_) host_->StopShow();
 }

@@ -323,6 +323,17 @@ TEST_F(WatcherLockTest, SleepNeverWaitsForALockThatIsLateOrCannotStart) {
   EXPECT_EQ(host.sleepHolds, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST_F(WatcherLockTest, AwakeTheInhibitorWaitsForTheNextSleepWhateverTheLockDoes) {
+  host.lockStartWorks = false;
+  watcher.OnLockRequest(true);
+  host.lockStartWorks = true;
+  LockUp();
+  watcher.OnLockEnded(ShowExit{2, 0});
+  LockUp();
+  for (int i = 0; i < 10; ++i) watcher.OnLockEnded(ShowExit{0, 9});
+  EXPECT_EQ(host.sleepHolds, std::vector<bool>{true});
+}
+
 TEST(WatcherSleepTest, WithoutLockOnSleepSleepEndsTheShowAndHoldsNothing) {
   FakeHost host;
   Watcher watcher(&host, 300, LockPolicy{0, false});
