@@ -37,7 +37,8 @@ cleanup() {
   stop_watcher
   pkill -KILL -f "^$WORK/bin/" 2>/dev/null
   exec 8>&- 2>/dev/null
-  [ -n "${SYSTEM_BUS:-}" ] && kill "$SYSTEM_BUS" 2>/dev/null
+  # runuser passes no signal on: the bus itself is its child.
+  [ -n "${SYSTEM_BUS:-}" ] && { pkill -TERM -P "$SYSTEM_BUS"; kill "$SYSTEM_BUS"; } 2>/dev/null
   session_cleanup
 }
 trap cleanup EXIT

@@ -36,6 +36,16 @@ session_cleanup() {
   [ -n "$SWAY_PID" ] && kill "$SWAY_PID" 2>/dev/null
   [ -n "$SWAY" ] && kill "$SWAY" 2>/dev/null
   wait 2>/dev/null
+  # pam_wrapper keeps a folder per process in /tmp/pam.? (a few dozen names
+  # for the whole machine), left behind by a process that was killed or
+  # exec'd; another user's is never taken again, so the run takes its own.
+  local dir pid
+  for dir in /tmp/pam.?; do
+    [ "$(stat -c %U "$dir" 2>/dev/null)" = "${SESSION_USER:-}" ] || continue
+    pid=$(cat "$dir/pid" 2>/dev/null)
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && continue
+    rm -rf "$dir"
+  done
   [ -n "$USER_NAME" ] && userdel "$USER_NAME" 2>/dev/null
   rm -rf "$WORK"
 }
