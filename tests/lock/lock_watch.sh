@@ -149,6 +149,7 @@ else
   echo "busctl is not installed: step 7 left out"
 fi
 
+grep -q "Sanitizer\|runtime error:" "$WORK/watch.log" && fail "a sanitizer reported on the watcher's side"
 [ -s "$WORK/saw-desktop" ] && fail "the desktop showed while locked: $(cat "$WORK/saw-desktop")"
 if [ "$FAILED" -ne 0 ]; then
   echo "--- watcher's log"; cat "$WORK/watch.log"; echo "--- logind"; cat "$WORK/peer.out"
