@@ -62,12 +62,15 @@ const char kLauncherUsage[] =
     "  --watch                     stay resident: start the show on every output\n"
     "                              after StartAfterMinutes without input\n"
     "  --idle-seconds=N            --watch: the idle time in seconds, this run only\n"
+    "  --lock-seconds=N            --watch: the lock after the show's start in seconds,\n"
+    "                              this run only (else LockAfterMinutes)\n"
     "  --videos, --no-videos       MP4, MOV, 3GP, MKV and WebM clips shown or not\n"
     "  --video-seconds=N           1 to 600 seconds of a clip at most\n"
     "  --live-photos, --no-live-photos  a motion photo's clip plays as it arrives,\n"
     "                              or only the still shows\n"
     "  --lock                      lock the Wayland session, showing the pictures\n"
     "                              (needs ext-session-lock-v1 and /etc/pam.d/pivora)\n"
+    "  --lock-report=FD            --lock: write \"locked\" to descriptor FD once locked\n"
     "  -v, --version               the program's version\n"
     "  -h, -help, --help           this text\n";
 
@@ -193,6 +196,11 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->backendGiven = true;
     return true;
   }
+  if (name == "--lock-report") {
+    if (!ParseNumber(value, 3, 1023, &n)) return false;
+    options->lockReport = static_cast<int>(n);
+    return true;
+  }
   if (name == "--quit-after") {
     if (!ParseNumber(value, 1, 1000000, &n)) return false;
     options->quitAfter = static_cast<int>(n);
@@ -244,6 +252,11 @@ bool ParseValueOption(const std::string& name, const std::string& value, Launche
     options->idleSeconds = value;
     return true;
   }
+  if (name == "--lock-seconds") {
+    options->lockSecondsGiven = true;
+    options->lockSeconds = value;
+    return true;
+  }
   if (name == "--root-directory") {
     // The value passes through the settings' 80-byte buffers.
     if (value.empty() || value.size() > 79) return false;
@@ -259,7 +272,7 @@ constexpr const char* kValueOptions[] = {"--backend",     "--depth",       "--si
                                          "--quit-after",  "--free-memory", "--delay",    "--root-directory",
                                          "--window-id",   "-window-id",    "--fade-clock",  "--exclude",
                                          "--idle-seconds", "--min-rating",  "--order",
-                                         "--video-seconds", "--lock-child"};
+                                         "--video-seconds", "--lock-child", "--lock-report", "--lock-seconds"};
 
 const char* ValueOptionOf(const std::string& name) {
   for (const char* option : kValueOptions)
@@ -361,7 +374,7 @@ bool ParseLauncherOptions(int argc, const char* const* argv, const char* (*envir
       break;  // the program's own command line
     }
     // The watcher's shows get the options given to it, but its own.
-    if (arg.rfind("--idle-seconds", 0) != 0)
+    if (arg.rfind("--idle-seconds", 0) != 0 && arg.rfind("--lock-seconds", 0) != 0)
       for (int k = first; k <= i; ++k) options->passOn.emplace_back(argv[k]);
   }
   options->commandLine.clear();

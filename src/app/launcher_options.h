@@ -23,6 +23,9 @@ struct LauncherOptions {
   uint32_t freeMemory = 0;
   bool lock = false;     // lock the session (pivora-lock does it)
   int lockChannel = -1;  // lock-child: the lock's socket; the backend is LockChild
+  int lockReport = -1;   // --lock: the descriptor told once locked (the watcher's)
+  bool lockSecondsGiven = false;  // --watch: LockAfterMinutes in seconds, this run only
+  std::string lockSeconds;
   bool help = false;
   bool version = false;
   // x11: the window to draw into; 0 means the root window.

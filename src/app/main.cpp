@@ -20,6 +20,7 @@
 #include "platform/system.h"
 #include "session/watch_main.h"
 #include "settings/run_settings.h"
+#include "settings/settings.h"
 #include "shell/saver_shell.h"
 #include "show/list/show_place.h"
 
@@ -125,7 +126,8 @@ int Watch() {
   const std::string self = OwnProgramPath();
   if (const std::string program = WatchProgramPath(); !program.empty()) {
     // argv[0] is ours, so the process still reads as "pivora --watch".
-    std::vector<std::string> arguments = {self, "--watch", options.idleSecondsGiven ? options.idleSeconds : "-"};
+    std::vector<std::string> arguments = {self, "--watch", options.idleSecondsGiven ? options.idleSeconds : "-",
+                                          options.lockSecondsGiven ? options.lockSeconds : "-"};
     arguments.insert(arguments.end(), options.passOn.begin(), options.passOn.end());
     arguments.push_back("/s");
     ExecProgram(program, arguments);
@@ -133,6 +135,8 @@ int Watch() {
   WatchOptions watch;
   watch.idleSecondsGiven = options.idleSecondsGiven;
   watch.idleSeconds = options.idleSeconds;
+  watch.lockSecondsGiven = options.lockSecondsGiven;
+  watch.lockSeconds = options.lockSeconds;
   watch.showArguments = options.passOn;
   watch.showArguments.push_back("/s");
   return RunWatch(watch);
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.watch) return Watch();
-  if (options.lock) return ExecLockProgram();
+  if (options.lock) return ExecLockProgram(options.lockReport);
   // Without a display only the headless backend and the lock's picture
   // child can run; anything else would wait for ever on a screen nobody sees.
   const bool offscreen = options.backend == BackendKind::Headless || options.backend == BackendKind::LockChild;
@@ -179,6 +183,8 @@ int main(int argc, char** argv) {
   }
   if (options.freeMemory) SetFreeSpaceOverride(options.freeMemory);
   for (const auto& [key, value] : options.settings) SetRunSetting(key, value);
+  // The lock shows the time unless the user chose otherwise.
+  if (options.backend == BackendKind::LockChild && !SettingGiven("Pivora", "Clock")) SetRunSetting("Clock", "1");
   if (options.backend == BackendKind::X11 && options.commandLine.empty()) options.commandLine = "/s";
   if (!CheckWaylandChoice()) return 1;
   if (AnotherShowRuns()) return 0;

@@ -2,7 +2,7 @@
 // that waits all day maps only the libraries it needs (Wayland, sd-bus, X11)
 // and none of the show's (GTK, SDL, the decoders). `pivora --watch` execs
 // it with the argument list
-//   SHOW_PROGRAM --watch IDLE_SECONDS|- [SHOW_ARGUMENT...]
+//   SHOW_PROGRAM --watch IDLE_SECONDS|- LOCK_SECONDS|- [SHOW_ARGUMENT...]
 // (argv[0] the show program), so the process still reads as pivora --watch.
 #include <cstdio>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "session/watch_main.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::strcmp(argv[1], "--watch") != 0) {
+  if (argc < 4 || std::strcmp(argv[1], "--watch") != 0) {
     std::fputs("pivora-watch is started by pivora --watch\n", stderr);
     return 2;
   }
@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   options.showProgram = argv[0];
   options.idleSecondsGiven = std::strcmp(argv[2], "-") != 0;
   if (options.idleSecondsGiven) options.idleSeconds = argv[2];
-  for (int i = 3; i < argc; ++i) options.showArguments.emplace_back(argv[i]);
+  options.lockSecondsGiven = std::strcmp(argv[3], "-") != 0;
+  if (options.lockSecondsGiven) options.lockSeconds = argv[3];
+  for (int i = 4; i < argc; ++i) options.showArguments.emplace_back(argv[i]);
   return RunWatch(options);
 }

@@ -62,6 +62,7 @@ const NumberField kNumberFields[] = {
     {IDC_TRANSITIONTIME, "TransitionTime", kDefaultTransitionTime, 0, 5000, false},
     {IDC_CAPTION, "Caption", kCaptionNone, kCaptionNone, kCaptionAll, true},
     {IDC_STARTAFTER, "StartAfterMinutes", kDefaultStartAfterMinutes, 0, 1440, false},
+    {IDC_LOCKAFTER, "LockAfterMinutes", kDefaultLockAfterMinutes, 0, 1440, false},
     {IDC_MINRATING, "MinRating", 4, 1, 5, false},
     {IDC_CLOCK, "Clock", kClockNone, kClockNone, kClockTimeAndDate, true},
 };

@@ -36,6 +36,7 @@ enum : int {
   IDC_MINRATING = 127,
   IDC_PORTRAITPAIRS = 128,
   IDC_CLOCK = 129,
+  IDC_LOCKAFTER = 130,  // the watcher locks this long after the show started
 };
 
 // The show reads RootDirectory through an 80-byte buffer.

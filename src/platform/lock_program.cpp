@@ -12,7 +12,7 @@
 #define PIVORA_LOCK_PROGRAM "/usr/libexec/pivora/pivora-lock"
 #endif
 
-int ExecLockProgram() {
+int ExecLockProgram(int reportFd) {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) {
@@ -23,7 +23,8 @@ int ExecLockProgram() {
   std::string lock = program.substr(0, program.find_last_of('/') + 1) + "pivora-lock";
   if (access(lock.c_str(), X_OK) != 0) lock = PIVORA_LOCK_PROGRAM;
   const std::string picture = "--picture-program=" + program;
-  const char* argv[] = {lock.c_str(), picture.c_str(), nullptr};
+  const std::string report = "--report-fd=" + std::to_string(reportFd);
+  const char* argv[] = {lock.c_str(), picture.c_str(), reportFd >= 0 ? report.c_str() : nullptr, nullptr};
   execv(lock.c_str(), const_cast<char* const*>(argv));
   std::fprintf(stderr, "pivora: cannot start the lock %s: %s\n", lock.c_str(), std::strerror(errno));
   return 1;

@@ -6,4 +6,5 @@
 // Replaces this process with pivora-lock, found beside this program first
 // (a build tree), else where it is installed. Returns only when it could
 // not be started: a message on stderr and the status to exit with.
-int ExecLockProgram();
+// reportFd >= 0 is handed on as the lock's --report-fd.
+int ExecLockProgram(int reportFd);

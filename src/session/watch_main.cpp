@@ -18,10 +18,24 @@ bool IdleSecondsOf(const WatchOptions& options, uint32_t* seconds, std::string* 
 
 }  // namespace
 
+bool LockPolicyOf(const WatchOptions& options, LockPolicy* policy, std::string* error) {
+  const bool ok = options.lockSecondsGiven
+                      ? ParseIdleTime(options.lockSeconds, 1, "--lock-seconds", &policy->afterSeconds, error)
+                      : ParseIdleTime(ReadSettingText("Pivora", "LockAfterMinutes",
+                                                      std::to_string(kDefaultLockAfterMinutes).c_str()),
+                                      60, "LockAfterMinutes in Pivora.INI", &policy->afterSeconds, error);
+  if (!ok) return false;
+  // Once a lock is configured, sleep locks too, unless the user said otherwise.
+  const std::string onSleep = ReadSettingText("Pivora", "LockOnSleep", "");
+  policy->onSleep = onSleep == "1" || (onSleep != "0" && policy->afterSeconds > 0);
+  return true;
+}
+
 int RunWatch(const WatchOptions& options) {
   uint32_t seconds = 0;
   std::string error;
-  if (!IdleSecondsOf(options, &seconds, &error)) {
+  LockPolicy lock;
+  if (!IdleSecondsOf(options, &seconds, &error) || !LockPolicyOf(options, &lock, &error)) {
     std::fprintf(stderr, "pivora: %s\n", error.c_str());
     return 2;
   }
@@ -35,13 +49,15 @@ int RunWatch(const WatchOptions& options) {
     return 0;
   }
   WatchSession session(options.showProgram, options.showArguments);
-  Watcher watcher(&session, seconds);
+  Watcher watcher(&session, seconds, lock);
   if (!session.Open(&watcher, &error)) {
     std::fprintf(stderr, "pivora: %s%s\n", session.SaverHostRuns() ? "" : "no idle source: ", error.c_str());
     return session.SaverHostRuns() ? 0 : 2;
   }
   std::fprintf(stderr, "pivora: watching (%s): the show starts after %u s without input\n", session.IdleSourceName(),
                seconds);
+  if (lock.afterSeconds > 0) std::fprintf(stderr, "pivora: the lock comes %u s after the show's start\n", lock.afterSeconds);
+  if (lock.onSleep) std::fprintf(stderr, "pivora: logind's lock requests and sleep lock the session\n");
   watcher.Start();
   return session.Run();
 }

@@ -2,10 +2,16 @@
 // the truth about input. A hold-off only delays a start.
 #include "session/watcher.h"
 
-void Watcher::Start() { host_->ArmIdle(idleSeconds_); }
+void Watcher::Start() {
+  host_->ArmIdle(idleSeconds_);
+  if (lock_.onSleep) {
+    host_->HoldSleep(true);
+    sleepHeld_ = true;
+  }
+}
 
 bool Watcher::MayStart() {
-  if (!idle_ || showing_ || needInput_ || sleeping_ || heldOff_) return false;
+  if (!idle_ || showing_ || needInput_ || sleeping_ || heldOff_ || LockRunning()) return false;
   if (!inhibitors_.Empty()) return false;
   // Asked now: a locker may have locked without our hearing of it.
   if (lockedHint_ || host_->SessionLocked()) {
@@ -31,6 +37,7 @@ void Watcher::Begin() {
   }
   showing_ = true;
   showSince_ = host_->NowSeconds();
+  if (lock_.afterSeconds > 0) host_->SetAlarm(Alarm::LockAfter, lock_.afterSeconds);
   host_->SetIdleHint(true);
   host_->ActiveChanged(true);
 }
@@ -61,6 +68,7 @@ void Watcher::OnResumed() {
 
 void Watcher::OnShowEnded(const ShowExit& exit) {
   showing_ = false;
+  host_->CancelAlarm(Alarm::LockAfter);
   if (exit.signal != 0) host_->Log("the show was killed by signal " + std::to_string(exit.signal) + "; waiting again");
   else if (exit.status != 0) host_->Log("the show ended with status " + std::to_string(exit.status) + "; waiting again");
   // Input ends a show before the idle source says so; either way the next
@@ -89,14 +97,98 @@ void Watcher::OnLockedHint(bool locked) {
 }
 
 void Watcher::OnLockRequest(bool lock) {
-  if (lockHook_) lockHook_(lock);
-  else host_->Log(lock ? "logind asks for a lock; no lock is plugged in" : "logind asks to unlock");
+  // Fail closed: whoever may send logind's Unlock, only the password ends our lock.
+  if (!lock) host_->Log("logind asks to unlock; only the password unlocks");
+  else if (!lock_.onSleep) host_->Log("logind asks for a lock; LockOnSleep is 0: no lock");
+  else Lock("logind asks for a lock");
 }
 
 void Watcher::OnPrepareForSleep(bool sleeping) {
   sleeping_ = sleeping;
-  if (sleeping && showing_) host_->StopShow();
-  if (!sleeping) Rearm();
+  if (!sleeping) {
+    host_->CancelAlarm(Alarm::SleepBound);
+    if (lock_.onSleep && !sleepHeld_) {
+      host_->HoldSleep(true);
+      sleepHeld_ = true;
+    }
+    Rearm();
+    return;
+  }
+  if (!lock_.onSleep) {
+    if (showing_) host_->StopShow();
+    return;
+  }
+  // The show stays until the lock covers it.
+  if (LockUp()) {
+    LetSleepGo();
+    return;
+  }
+  host_->SetAlarm(Alarm::SleepBound, kSleepBoundSeconds);
+  Lock("the machine goes to sleep");
+}
+
+void Watcher::Lock(const char* why) {
+  if (LockRunning()) return;
+  if (!host_->StartLock()) {
+    LetSleepGo();  // sleep does not wait for a lock that cannot come
+    return;
+  }
+  host_->Log(std::string(why) + ": locking");
+  lockState_ = LockState::Starting;
+}
+
+// Only a sleep that waits is let go: awake, the inhibitor waits for the next.
+void Watcher::LetSleepGo() {
+  if (!sleepHeld_ || !sleeping_) return;
+  host_->HoldSleep(false);
+  sleepHeld_ = false;
+  host_->CancelAlarm(Alarm::SleepBound);
+}
+
+void Watcher::OnLockUp() {
+  if (lockState_ != LockState::Starting) return;
+  lockState_ = LockState::Up;
+  host_->Log("locked");
+  host_->SetLockedHint(true);
+  host_->CancelAlarm(Alarm::LockAfter);
+  LetSleepGo();
+  // The lock's own pictures go on where the show was.
+  if (showing_) host_->StopShow();
+}
+
+void Watcher::OnLockEnded(const ShowExit& exit) {
+  lockState_ = LockState::None;
+  if (exit.signal == 0 && exit.status == 0) {
+    host_->Log("unlocked");
+    host_->SetLockedHint(false);
+    Rearm();
+    return;
+  }
+  // 2: another locker holds the session; 3: no lock protocol here (the
+  // desktop's locker was asked). Either way a new lock of ours cannot help.
+  if (exit.signal == 0 && (exit.status == 2 || exit.status == 3)) {
+    host_->Log("the lock ended with status " + std::to_string(exit.status) + "; not starting it again");
+    LetSleepGo();
+    return;
+  }
+  const std::string how =
+      exit.signal ? "was killed by signal " + std::to_string(exit.signal) : "ended with status " + std::to_string(exit.status);
+  // The compositor keeps the session locked for a new lock to take over.
+  if (!lockRestarts_.Take(static_cast<int64_t>(host_->NowSeconds()) * 1000)) {
+    host_->Log("the lock " + how + ", too often this minute; not starting it again");
+    LetSleepGo();
+    return;
+  }
+  Lock(("the lock " + how).c_str());
+}
+
+void Watcher::OnAlarm(Alarm alarm) {
+  if (alarm == Alarm::LockAfter) {
+    if (showing_) Lock("the show ran its time");
+    return;
+  }
+  if (sleepHeld_) host_->Log("the lock was not up in time; sleep goes on");
+  LetSleepGo();
 }
 
 uint32_t Watcher::OnInhibit(const std::string& sender, const std::string& application, const std::string& reason) {
@@ -125,7 +217,7 @@ bool Watcher::OnSetActive(bool active) {
     return true;
   }
   if (showing_) return true;
-  if (lockedHint_ || host_->SessionLocked()) return false;
+  if (LockRunning() || lockedHint_ || host_->SessionLocked()) return false;
   Begin();
   return showing_;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -121,11 +122,26 @@ void LoadSettings(const char* applicationName, Settings* settings) {
   RegisterFileTypes();
 }
 
-std::string ReadStartAfterMinutes(const char* applicationName) {
+namespace {
+
+// A default no file can hold tells an absent key from an empty one.
+constexpr char kAbsent[] = "\x01";
+
+}  // namespace
+
+std::string ReadSettingText(const char* applicationName, const char* key, const char* fallback) {
   SettleIniFileName(applicationName);
   char text[80];
-  ProfileStore::ReadString("StartAfterMinutes", std::to_string(kDefaultStartAfterMinutes).c_str(), text, IniFile);
-  return text;
+  ProfileStore::ReadString(key, kAbsent, text, IniFile);
+  return std::strcmp(text, kAbsent) == 0 ? fallback : text;
+}
+
+bool SettingGiven(const char* applicationName, const char* key) {
+  return ReadSettingText(applicationName, key, kAbsent) != kAbsent;
+}
+
+std::string ReadStartAfterMinutes(const char* applicationName) {
+  return ReadSettingText(applicationName, "StartAfterMinutes", std::to_string(kDefaultStartAfterMinutes).c_str());
 }
 
 // With no active window the record keeps the rectangle it holds.

@@ -127,6 +127,16 @@ void LoadSettings(const char* applicationName, Settings* settings);
 // LoadSettings does, without its import and registration.
 inline constexpr int16_t kDefaultStartAfterMinutes = 5;
 std::string ReadStartAfterMinutes(const char* applicationName);
+// The text of any key of the INI file (or given for the run), fallback when
+// it is absent;
+// the INI file's name settled as above.
+std::string ReadSettingText(const char* applicationName, const char* key, const char* fallback);
+// Whether the user set the key (in the INI file or for the run).
+bool SettingGiven(const char* applicationName, const char* key);
+// The watcher's lock: LockAfterMinutes after the show's start (0 = never,
+// up to a day, checked as StartAfterMinutes is), and LockOnSleep (0 or 1;
+// absent or another value: on exactly when LockAfterMinutes is set).
+inline constexpr int16_t kDefaultLockAfterMinutes = 0;
 int SaveSettings(Settings* settings);
 void SaveSettingsOnExit(Settings* settings);
 // Reads the switches of the table, DelayTime and VideoSeconds (clamped) and

@@ -245,14 +245,16 @@ TEST(LauncherOptionsWayland, BackendGivenAndLayerShell) {
 
 // The watcher's own options stay with it; its shows get the rest.
 TEST(LauncherOptionsWatch, WatchOptionsAndWhatTheShowsGet) {
-  const char* argv[] = {"pivora", "--watch", "--idle-seconds", "3", "--no-layer-shell", "--delay", "5",
-                        "--idle-seconds=4", "--random"};
+  const char* argv[] = {"pivora", "--watch", "--idle-seconds", "3", "--no-layer-shell", "--lock-seconds", "9",
+                        "--delay", "5", "--idle-seconds=4", "--random"};
   LauncherOptions options;
   std::string error;
-  ASSERT_TRUE(ParseLauncherOptions(9, argv, waylandSession, &options, &error)) << error;
+  ASSERT_TRUE(ParseLauncherOptions(11, argv, waylandSession, &options, &error)) << error;
   EXPECT_TRUE(options.watch);
   EXPECT_TRUE(options.idleSecondsGiven);
   EXPECT_EQ(options.idleSeconds, "4") << "the last one given";
+  EXPECT_TRUE(options.lockSecondsGiven);
+  EXPECT_EQ(options.lockSeconds, "9");
   EXPECT_EQ(options.passOn, (std::vector<std::string>{"--no-layer-shell", "--delay", "5", "--random"}));
   EXPECT_EQ(options.commandLine, "");
   // The value is checked by the watcher, which names its limits.
@@ -264,5 +266,27 @@ TEST(LauncherOptionsWatch, WatchOptionsAndWhatTheShowsGet) {
   LauncherOptions third;
   EXPECT_FALSE(ParseLauncherOptions(3, missing, waylandSession, &third, &error));
   EXPECT_NE(error.find("--idle-seconds"), std::string::npos) << error;
+}
+
+// The descriptor the watcher gives its lock: 3 to 1023, else refused.
+TEST(LauncherOptionsLock, LockReportDescriptor) {
+  struct Case {
+    const char* arg;
+    bool ok;
+    int fd;
+  };
+  for (const Case& c : {Case{"--lock-report=3", true, 3}, Case{"--lock-report=1023", true, 1023},
+                        Case{"--lock-report=2", false, -1}, Case{"--lock-report=1024", false, -1},
+                        Case{"--lock-report=x", false, -1}}) {
+    SCOPED_TRACE(c.arg);
+    const char* argv[] = {"pivora", "--lock", c.arg};
+    LauncherOptions options;
+    std::string error;
+    ASSERT_EQ(ParseLauncherOptions(3, argv, waylandSession, &options, &error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_TRUE(options.lock);
+      EXPECT_EQ(options.lockReport, c.fd);
+    }
+  }
 }
 

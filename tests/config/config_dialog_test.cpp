@@ -509,7 +509,7 @@ const int kTabOrder[] = {IDC_ROOTDIRECTORY, IDC_DELAYTIME,  IDC_ENABLEJPG,  IDC_
                          IDC_ENABLERND,     IDOK,           IDC_PASSWORD,   IDC_ENABLEPNG,      IDC_ENABLEHEIF,
                          IDC_ENABLEWEBP,    IDC_ENABLEJXL,  IDC_AUTOORIENT, IDC_FULLRESOLUTION, IDC_BROWSE,
                          IDCANCEL,          IDC_TRANSITION, IDC_TRANSITIONTIME, IDC_CAPTION,    IDC_BACKGROUND,
-                         IDC_STARTAUTOMATICALLY, IDC_STARTAFTER,
+                         IDC_STARTAUTOMATICALLY, IDC_STARTAFTER, IDC_LOCKAFTER,
                          IDC_ORDER,         IDC_FAVOURITES, IDC_MINRATING,  IDC_PORTRAITPAIRS,  IDC_CLOCK};
 
 TEST_F(ConfigDialogTest, TabVisitsTheControlsInTemplateOrderBothWays) {
@@ -640,10 +640,13 @@ TEST_F(ConfigDialogTest, StartAutomaticallyWritesAndRemovesTheAutostartEntry) {
   Open();
   EXPECT_EQ(Check(IDC_STARTAUTOMATICALLY), 0);
   EXPECT_EQ(Field(IDC_STARTAFTER), "5");
+  EXPECT_EQ(Field(IDC_LOCKAFTER), "0") << "no lock unless asked for";
   controls_->Click(IDC_STARTAUTOMATICALLY);
   Replace(IDC_STARTAFTER, "12");
+  Replace(IDC_LOCKAFTER, "30");
   Ok();
   EXPECT_EQ(Read("StartAfterMinutes"), "12");
+  EXPECT_EQ(Read("LockAfterMinutes"), "30");
   ASSERT_TRUE(std::filesystem::exists(entry));
   std::ifstream in(entry);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -653,9 +656,11 @@ TEST_F(ConfigDialogTest, StartAutomaticallyWritesAndRemovesTheAutostartEntry) {
   EXPECT_EQ(Check(IDC_STARTAUTOMATICALLY), 1);
   controls_->Click(IDC_STARTAUTOMATICALLY);
   Replace(IDC_STARTAFTER, "5000");
+  Replace(IDC_LOCKAFTER, "-3");
   Ok();
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_EQ(Read("StartAfterMinutes"), "1440");
+  EXPECT_EQ(Read("LockAfterMinutes"), "0") << "clamped to its range";
   setenv("PATH", path.c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
 }

@@ -63,6 +63,9 @@ const ExpectedControl kExpected[] = {
     {ControlKind::AutoCheckBox, 123, "Start automatically", 40, 22, 90, 10, CF_TABSTOP},
     {ControlKind::StaticText, -1, "after (min):", 134, 22, 44, 12, 0},
     {ControlKind::Edit, 124, "", 180, 21, 24, 12, CF_BORDER | CF_TABSTOP},
+    // The watcher's lock beside its idle time.
+    {ControlKind::StaticText, -1, "lock (min):", 212, 22, 40, 12, 0},
+    {ControlKind::Edit, 130, "", 254, 21, 24, 12, CF_BORDER | CF_TABSTOP},
     // The Show section, added below the rest: the dialog grew by 40 units.
     {ControlKind::BlackRect, -1, "", 40, 252, 260, 1, 0},
     {ControlKind::StaticText, -1, "Show", 40, 256, 40, 10, 0},

@@ -28,9 +28,7 @@ HERE=$(dirname "$(readlink -f "$0")")
 . "$HERE/../support/sway_session.sh"
 . "$HERE/lock_steps.sh"
 
-lock_tools_present || exit 77
-SWAY_BIN=$("$BUILD_SWAY") || { echo "SKIP: sway 1.8.1 could not be built"; exit 77; }
-session_init pivora-lock || exit 1
+lock_test_start pivora-lock || exit
 trap session_cleanup EXIT
 lock_setup "$PIVORA" "$LOCK"
 sway_start "$SWAY_BIN" "$WORK/sway.conf" || { echo "SKIP: sway did not start"; exit 77; }

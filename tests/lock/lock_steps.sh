@@ -26,6 +26,15 @@ lock_tools_present() {
     { echo "SKIP: pam_wrapper (libpam-wrapper) is not installed"; return 1; }
 }
 
+# The start of a lock test: the tools, sway 1.8.1 from BUILD_SWAY (in
+# SWAY_BIN) and the run's session (session_init NAME); the status to exit
+# with (77 skip, 1) when one is missing.
+lock_test_start() {
+  lock_tools_present || return 77
+  SWAY_BIN=$("$BUILD_SWAY") || { echo "SKIP: sway 1.8.1 could not be built"; return 77; }
+  session_init "$1" || return 1
+}
+
 # A settings home showing the pictures of a folder.
 make_home() {
   mkdir -p "$1" "$2"

@@ -1,6 +1,7 @@
 // Defaults of the record for each display depth, and the INI file read over
 // them.
 #include "settings_fixture.h"
+#include "settings/run_settings.h"
 
 namespace {
 
@@ -83,3 +84,17 @@ TEST_F(LoadOver, IniFoundInCurrentDirectoryIsUsedByFullPath) {
 }
 
 }  // namespace
+
+// A key the user set, in the file or for the run, is told from one left out
+// (an empty value is set too), so that a default may depend on it.
+TEST_F(LoadOver, SettingGivenTellsAnAbsentKeyFromASetOne) {
+  Write("home/Pivora.INI", "[Pivora]\nClock=0\nCaption=\n");
+  EXPECT_TRUE(SettingGiven("Pivora", "Clock"));
+  EXPECT_TRUE(SettingGiven("Pivora", "Caption"));
+  EXPECT_FALSE(SettingGiven("Pivora", "PortraitPairs"));
+  EXPECT_EQ(ReadSettingText("Pivora", "Clock", "1"), "0");
+  EXPECT_EQ(ReadSettingText("Pivora", "PortraitPairs", "fallback"), "fallback");
+  SetRunSetting("PortraitPairs", "1");
+  EXPECT_TRUE(SettingGiven("Pivora", "PortraitPairs"));
+  ClearRunSettings();
+}

@@ -31,6 +31,7 @@ session_cleanup() {
     kill "$helper" 2>/dev/null
   done
   wait 2>/dev/null
+  pam_wrapper_cleanup "${USER_NAME:-$(id -un)}"
   [ -n "$USER_NAME" ] && userdel "$USER_NAME" 2>/dev/null
   rm -rf "$WORK"
 }

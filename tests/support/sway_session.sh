@@ -36,8 +36,23 @@ session_cleanup() {
   [ -n "$SWAY_PID" ] && kill "$SWAY_PID" 2>/dev/null
   [ -n "$SWAY" ] && kill "$SWAY" 2>/dev/null
   wait 2>/dev/null
+  pam_wrapper_cleanup "${SESSION_USER:-}"
   [ -n "$USER_NAME" ] && userdel "$USER_NAME" 2>/dev/null
   rm -rf "$WORK"
+}
+
+# pam_wrapper keeps a folder per process in /tmp/pam.? (a few dozen names
+# for the whole machine), left behind by a process that was killed or
+# exec'd; another user's is never taken again, so a run takes its own
+# (those of OWNER whose process is gone) away.
+pam_wrapper_cleanup() {
+  local dir pid
+  for dir in /tmp/pam.?; do
+    [ "$(stat -c %U "$dir" 2>/dev/null)" = "$1" ] || continue
+    pid=$(cat "$dir/pid" 2>/dev/null)
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && continue
+    rm -rf "$dir"
+  done
 }
 
 in_session() {

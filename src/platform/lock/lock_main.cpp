@@ -1,7 +1,7 @@
 // pivora-lock: the small process that holds the session lock. It keeps the
 // Wayland connection, the lock surfaces, the password field and PAM, and
 // decodes no picture: the pictures come from a child per output.
-//   pivora-lock [--picture-program=PATH]
+//   pivora-lock [--picture-program=PATH] [--report-fd=N]
 // Exit status: 0 unlocked, 1 no lock taken (or the compositor went away),
 // 2 the compositor ended the lock, 3 no ext-session-lock-v1 here.
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/lock/pam_check.h"
+#include "platform/lock/parent_report.h"
 #include "platform/lock/secret_memory.h"
 #include "platform/lock/session_lock.h"
 
@@ -23,10 +24,11 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: pivora-lock [--picture-program=PATH]\n"
+    "usage: pivora-lock [--picture-program=PATH] [--report-fd=N]\n"
     "  locks the Wayland session (ext-session-lock-v1) until the user's password is given;\n"
     "  PATH is the show that draws the pictures (default: pivora beside this program, else "
-    PIVORA_PROGRAM ")\n";
+    PIVORA_PROGRAM ");\n"
+    "  N is an inherited descriptor that is told \"locked\" once the session is\n";
 
 bool Executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
 
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
     if (std::strncmp(arg, "--picture-program=", 18) == 0) {
       options.pictureProgram = arg + 18;
       programGiven = true;
+    } else if (std::strncmp(arg, "--report-fd=", 12) == 0) {
+      if (!TakeReportFd(arg + 12, &options.reportFd)) {
+        std::fprintf(stderr, "pivora-lock: %s names no open descriptor from 3 to 1023\n", arg);
+        return kLockFailed;
+      }
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;

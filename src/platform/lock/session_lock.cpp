@@ -19,6 +19,7 @@
 #include "lock/restart_budget.h"
 #include "platform/lock/field_painter.h"
 #include "platform/lock/pam_check.h"
+#include "platform/lock/parent_report.h"
 #include "platform/lock/picture_child.h"
 #include "platform/lock/secret_memory.h"
 
@@ -105,6 +106,7 @@ struct Output {
   int64_t restartAtMs = -1;     // a child to start then; -1: none waiting
   int64_t firstFrameByMs = -1;  // the started child's first frame is due
   wl_buffer* picture = nullptr; // attached now; released when replaced
+  bool covered = false;          // a buffer was committed to its lock surface
 };
 
 struct Seat {
@@ -135,6 +137,7 @@ struct Lock {
   std::string lastLook;  // what the field shows now, to redraw only on change
   int64_t lastDrawMs = -kFieldFrameMs;
   bool drawDue = false;  // a change waits for the next frame
+  bool reported = false; // the parent was told the session is locked
 };
 
 Lock lock;
@@ -147,6 +150,7 @@ void ShowPlain(Output* o) {
   wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
   wl_surface_commit(o->surface);
   o->picture = nullptr;  // the attached picture is released and destroys itself
+  o->covered = true;
 }
 
 void ShowPicture(Output* o, int fd, const FrameRecord& frame) {
@@ -161,6 +165,7 @@ void ShowPicture(Output* o, int fd, const FrameRecord& frame) {
   wl_surface_damage_buffer(o->surface, 0, 0, INT32_MAX, INT32_MAX);
   wl_surface_commit(o->surface);
   o->picture = buffer;
+  o->covered = true;
 }
 
 void StartChild(Output* o, int64_t now) {
@@ -502,6 +507,16 @@ void AskDesktopLocker() {
 
 // ---- the loop ------------------------------------------------------------------
 
+// Locked means the compositor said so and every output shows our surface.
+void ReportWhenLocked() {
+  if (lock.reported || !lock.locked) return;
+  for (auto& o : lock.outputs)
+    if (!o->covered) return;
+  lock.reported = true;
+  wl_display_flush(lock.display);  // the commits reach the compositor first
+  ReportLocked(lock.options.reportFd);
+}
+
 int64_t NextTimeout(int64_t now) {
   int64_t next = lock.field->NextChangeMs(now);
   auto sooner = [&](int64_t at) {
@@ -568,6 +583,7 @@ int Loop(PamCheck* pam) {
       std::fputs("pivora-lock: the compositor went away\n", stderr);
       return kLockFailed;
     }
+    ReportWhenLocked();
     now = NowMs();
     if (ready > 0 && (fds[1].revents & POLLIN) && pam->running()) {
       const bool accepted = pam->Finish();
@@ -576,6 +592,7 @@ int Loop(PamCheck* pam) {
         ext_session_lock_v1_unlock_and_destroy(lock.lock);
         lock.lock = nullptr;
         wl_display_roundtrip(lock.display);
+        ReportUnlocked(lock.options.reportFd);
         return kLockUnlocked;
       }
     }

@@ -8,6 +8,7 @@
 
 struct LockOptions {
   std::string pictureProgram;  // the show, run as each output's picture child; empty: none
+  int reportFd = -1;           // told "locked" once the session is (parent_report.h)
 };
 
 // Exit statuses of the lock program.

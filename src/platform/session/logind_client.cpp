@@ -2,8 +2,11 @@
 // delivers only those its owner sends.
 #include "platform/session/logind_client.h"
 
+#include <fcntl.h>
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +15,7 @@ struct LogindCalls {
   static int OnUnlock(sd_bus_message* m, void* data, sd_bus_error* error);
   static int OnSleep(sd_bus_message* m, void* data, sd_bus_error* error);
   static int OnSessionChanged(sd_bus_message* m, void* data, sd_bus_error* error);
+  static int OnInhibited(sd_bus_message* m, void* data, sd_bus_error* error);
 };
 
 namespace {
@@ -54,6 +58,8 @@ bool LogindClient::Open(sd_bus* system, SessionListener* listener, std::string* 
 
 LogindClient::~LogindClient() {
   for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
+  sd_bus_slot_unref(inhibitCall_);
+  if (sleepFd_ >= 0) close(sleepFd_);
 }
 
 bool LogindClient::Locked() {
@@ -82,6 +88,44 @@ void LogindClient::SetIdleHint(bool idle) {
   // Not waited for: the hint is advice, and the watcher never blocks on logind.
   sd_bus_call_method_async(bus_, nullptr, kLogind, session_.c_str(), kSession, "SetIdleHint", nullptr, nullptr, "b",
                            idle ? 1 : 0);
+}
+
+void LogindClient::SetLockedHint(bool locked) {
+  if (!bus_) return;
+  sd_bus_call_method_async(bus_, nullptr, kLogind, session_.c_str(), kSession, "SetLockedHint", nullptr, nullptr, "b",
+                           locked ? 1 : 0);
+}
+
+void LogindClient::HoldSleep(bool hold) {
+  holdSleep_ = hold;
+  if (!bus_) return;
+  if (!hold) {
+    if (sleepFd_ >= 0) close(sleepFd_);
+    sleepFd_ = -1;
+    return;
+  }
+  if (sleepFd_ >= 0 || inhibitCall_) return;
+  sd_bus_call_method_async(bus_, &inhibitCall_, kLogind, kManagerPath, kManager, "Inhibit", &LogindCalls::OnInhibited,
+                           this, "ssss", "sleep", "Pivora", "Locks the screen before sleep", "delay");
+}
+
+int LogindCalls::OnInhibited(sd_bus_message* m, void* data, sd_bus_error*) {
+  LogindClient* self = Self(data);
+  self->inhibitCall_ = sd_bus_slot_unref(self->inhibitCall_);
+  int fd = -1;
+  if (sd_bus_message_is_method_error(m, nullptr) || sd_bus_message_read(m, "h", &fd) < 0 || fd < 0) {
+    const sd_bus_error* error = sd_bus_message_get_error(m);
+    std::fprintf(stderr, "pivora: logind gave no sleep inhibitor: %s\n",
+                 error && error->message ? error->message : "no descriptor");
+    return 0;
+  }
+  // The message owns its descriptor; ours must outlive it, and no child may
+  // inherit it (sleep would wait on the child).
+  const int held = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (held < 0) return 0;
+  if (!self->holdSleep_ || self->sleepFd_ >= 0) close(held);  // let go while asked
+  else self->sleepFd_ = held;
+  return 0;
 }
 
 int LogindCalls::OnLock(sd_bus_message*, void* data, sd_bus_error*) {

@@ -1,7 +1,8 @@
 // The watcher's side of logind (org.freedesktop.login1 on the system bus):
 // the session's LockedHint and an "idle" inhibitor lock hold the show off,
-// SetIdleHint follows the show, and Lock, Unlock and PrepareForSleep reach
-// the listener (the lock plugs in there).
+// SetIdleHint follows the show, SetLockedHint the lock, a "sleep" delay
+// inhibitor lets the lock come before sleep, and Lock, Unlock and
+// PrepareForSleep reach the listener.
 #pragma once
 
 #include <string>
@@ -22,6 +23,9 @@ class LogindClient {
   bool Locked();
   bool IdleBlocked();
   void SetIdleHint(bool idle);
+  void SetLockedHint(bool locked);
+  // Takes the delay inhibitor (asked without waiting) or lets it go.
+  void HoldSleep(bool hold);
 
   // sd-bus's callbacks, in the .cpp.
   friend struct LogindCalls;
@@ -32,4 +36,7 @@ class LogindClient {
   std::string session_;  // the session's object path
   bool lockedHint_ = false;
   sd_bus_slot* slots_[4] = {};
+  bool holdSleep_ = false;  // wanted; the answer may still be on its way
+  sd_bus_slot* inhibitCall_ = nullptr;
+  int sleepFd_ = -1;        // held, the inhibitor lasts
 };

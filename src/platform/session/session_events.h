@@ -12,6 +12,10 @@ struct ShowExit {
   int signal = 0;  // 0: it exited
 };
 
+// The watcher's timers beside the hold-off: the lock a while after the
+// show started, and the bound on how long sleep waits for the lock.
+enum class Alarm { LockAfter, SleepBound };
+
 class SessionListener {
  public:
   virtual ~SessionListener() = default;
@@ -27,6 +31,11 @@ class SessionListener {
   virtual void OnLockedHint(bool locked) = 0;
   virtual void OnLockRequest(bool lock) = 0;
   virtual void OnPrepareForSleep(bool sleeping) = 0;
+  // The lock the watcher started: it says the session is locked (every
+  // output covered), and it ended (status 0: unlocked by the password).
+  virtual void OnLockUp() = 0;
+  virtual void OnLockEnded(const ShowExit& exit) = 0;
+  virtual void OnAlarm(Alarm alarm) = 0;
   // org.freedesktop.ScreenSaver, where the watcher owns the name. sender is
   // the caller's unique bus name.
   virtual uint32_t OnInhibit(const std::string& sender, const std::string& application,
@@ -52,7 +61,15 @@ class WatchHost {
   virtual void HoldOff(uint32_t seconds) = 0;
   virtual bool StartShow() = 0;  // false: it could not be started (logged)
   virtual void StopShow() = 0;   // asks the running show to end
+  // The lock (pivora --lock) as a child that outlives the watcher: false
+  // when it could not be started (logged).
+  virtual bool StartLock() = 0;
   virtual void SetIdleHint(bool idle) = 0;
+  virtual void SetLockedHint(bool locked) = 0;
+  // logind's "sleep" delay inhibitor: taken (held until released) or let go.
+  virtual void HoldSleep(bool hold) = 0;
+  virtual void SetAlarm(Alarm alarm, uint32_t seconds) = 0;  // replaces one pending
+  virtual void CancelAlarm(Alarm alarm) = 0;
   virtual void ActiveChanged(bool active) = 0;  // the ScreenSaver signal
   // Asked at the moment of a start: what logind says now.
   virtual bool SessionLocked() = 0;

@@ -23,7 +23,7 @@ int OpenPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 
 }  // namespace
 
 bool ShowChild::Start(const std::string& program, const std::vector<std::string>& arguments, std::function<void(const ShowExit&)> ended,
-                      std::string* why) {
+                      std::string* why, int passFd) {
   if (pid_ > 0) return true;
   const std::string path = program.empty() ? OwnProgramPath() : program;
   std::vector<std::string> words = {path};
@@ -39,11 +39,15 @@ bool ShowChild::Start(const std::string& program, const std::vector<std::string>
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  if (passFd >= 0) posix_spawn_file_actions_adddup2(&files, passFd, 3);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+  const int error = posix_spawn(&pid, path.c_str(), &files, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
-    *why = std::string("cannot start the show: ") + std::strerror(error);
+    *why = "cannot start " + path + ": " + std::strerror(error);
     return false;
   }
   pid_ = pid;
@@ -54,7 +58,7 @@ bool ShowChild::Start(const std::string& program, const std::vector<std::string>
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid_ = 0;
-    *why = std::string("cannot watch the show: ") + std::strerror(errno);
+    *why = "cannot watch " + path + ": " + std::strerror(errno);
     return false;
   }
   PollSet::Source source;
@@ -87,8 +91,10 @@ void ShowChild::Stop() {
 
 ShowChild::~ShowChild() {
   if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+  if (!outlive_) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
   if (pollId_) polls_->Remove(pollId_);
   close(pidfd_);
 }

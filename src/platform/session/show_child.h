@@ -14,12 +14,15 @@
 
 class ShowChild {
  public:
-  explicit ShowChild(PollSet* polls) : polls_(polls) {}
+  // outlive: the child is left running when this ends (a lock must never
+  // end with the watcher); else it is asked to end and reaped.
+  explicit ShowChild(PollSet* polls, bool outlive = false) : polls_(polls), outlive_(outlive) {}
   ~ShowChild();
-  // program (empty: this one) with arguments after its path. false (with
-  // *why) when it cannot be started.
+  // program (empty: this one) with arguments after its path; passFd >= 0
+  // becomes the child's descriptor 3. false (with *why) when it cannot be
+  // started.
   bool Start(const std::string& program, const std::vector<std::string>& arguments, std::function<void(const ShowExit&)> ended,
-             std::string* why);
+             std::string* why, int passFd = -1);
   void Stop();  // SIGTERM: the show ends as it does on input
   bool Running() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
@@ -28,6 +31,7 @@ class ShowChild {
   void Reap();
 
   PollSet* polls_;
+  bool outlive_;
   pid_t pid_ = 0;
   int pidfd_ = -1;
   int pollId_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/session/watch_session.h"
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <time.h>
@@ -34,11 +35,17 @@ WatchSession::~WatchSession() {
   CloseBus(systemBus_);
   if (signalFd_ >= 0) close(signalFd_);
   if (timerFd_ >= 0) close(timerFd_);
+  for (const int fd : alarmFds_)
+    if (fd >= 0) close(fd);
+  CloseLockReport();
 }
 
 bool WatchSession::Open(SessionListener* listener, std::string* why) {
   listener_ = listener;
-  if (!WatchSignals() || !WatchHoldOff()) {
+  timerFd_ = AddTimer([this] { listener_->OnHoldOffEnded(); });
+  alarmFds_[0] = AddTimer([this] { listener_->OnAlarm(Alarm::LockAfter); });
+  alarmFds_[1] = AddTimer([this] { listener_->OnAlarm(Alarm::SleepBound); });
+  if (!WatchSignals() || timerFd_ < 0 || alarmFds_[0] < 0 || alarmFds_[1] < 0) {
     *why = "cannot watch the ending signals or make a timer";
     return false;
   }
@@ -67,25 +74,33 @@ bool WatchSession::WatchSignals() {
   return true;
 }
 
-bool WatchSession::WatchHoldOff() {
-  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (timerFd_ < 0) return false;
+int WatchSession::AddTimer(std::function<void()> fired) {
+  const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (fd < 0) return -1;
   PollSet::Source source;
-  source.fd = timerFd_;
-  source.ready = [this](short) {
+  source.fd = fd;
+  source.ready = [fd, fired = std::move(fired)](short) {
     uint64_t expirations = 0;
-    if (read(timerFd_, &expirations, sizeof expirations) == sizeof expirations) listener_->OnHoldOffEnded();
+    if (read(fd, &expirations, sizeof expirations) == sizeof expirations) fired();
   };
   polls_.Add(std::move(source));
-  return true;
+  return fd;
 }
 
-void WatchSession::HoldOff(uint32_t seconds) {
+namespace {
+
+void SetTimer(int fd, uint32_t seconds, bool never) {
   itimerspec when{};
   when.it_value.tv_sec = seconds;
-  if (seconds == 0) when.it_value.tv_nsec = 1;  // at once, not never
-  timerfd_settime(timerFd_, 0, &when, nullptr);
+  if (seconds == 0 && !never) when.it_value.tv_nsec = 1;  // at once
+  timerfd_settime(fd, 0, &when, nullptr);
 }
+
+}  // namespace
+
+void WatchSession::HoldOff(uint32_t seconds) { SetTimer(timerFd_, seconds, false); }
+void WatchSession::SetAlarm(Alarm alarm, uint32_t seconds) { SetTimer(alarmFds_[static_cast<int>(alarm)], seconds, false); }
+void WatchSession::CancelAlarm(Alarm alarm) { SetTimer(alarmFds_[static_cast<int>(alarm)], 0, true); }
 
 void WatchSession::OpenBuses() {
   std::string why;
@@ -144,6 +159,61 @@ bool WatchSession::StartShow() {
 }
 
 void WatchSession::StopShow() { show_.Stop(); }
+
+// pivora --lock with a pipe as its descriptor 3, on which it says "locked".
+bool WatchSession::StartLock() {
+  int pipe[2];
+  if (pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    Log("cannot make the lock's report pipe");
+    return false;
+  }
+  std::string why;
+  const bool started = lock_.Start(showProgram_, {"--lock", "--lock-report=3"},
+                                   [this](const ShowExit& exit) {
+                                     ReadLockReport();  // what it said before it went
+                                     CloseLockReport();
+                                     listener_->OnLockEnded(exit);
+                                   },
+                                   &why, pipe[1]);
+  close(pipe[1]);
+  if (!started) {
+    close(pipe[0]);
+    Log(why);
+    return false;
+  }
+  CloseLockReport();
+  lockReport_ = pipe[0];
+  lockReportText_.clear();
+  PollSet::Source source;
+  source.fd = lockReport_;
+  source.ready = [this](short) { ReadLockReport(); };
+  lockReportId_ = polls_.Add(std::move(source));
+  return true;
+}
+
+// Only the one line counts; anything else is no report.
+void WatchSession::ReadLockReport() {
+  if (lockReport_ < 0) return;
+  char chunk[64];
+  ssize_t n;
+  while ((n = read(lockReport_, chunk, sizeof chunk)) > 0) {
+    lockReportText_.append(chunk, static_cast<size_t>(n));
+    if (lockReportText_.size() > 64) break;
+  }
+  if (lockReportText_ == "locked\n") {
+    lockReportText_ = "told";
+    listener_->OnLockUp();
+  }
+  if (n == 0 || lockReportText_.size() > 64) CloseLockReport();  // said all it will say
+}
+
+void WatchSession::CloseLockReport() {
+  if (lockReport_ < 0) return;
+  polls_.Remove(lockReportId_);
+  close(lockReport_);
+  lockReport_ = -1;
+  lockReportId_ = 0;
+}
 
 void WatchSession::ActiveChanged(bool active) {
   if (service_) service_->EmitActiveChanged(active);

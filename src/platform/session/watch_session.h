@@ -3,6 +3,7 @@
 // and the ending signals, all in one wait.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,12 @@ class WatchSession : public WatchHost {
   void HoldOff(uint32_t seconds) override;
   bool StartShow() override;
   void StopShow() override;
+  bool StartLock() override;
   void SetIdleHint(bool idle) override { logind_.SetIdleHint(idle); }
+  void SetLockedHint(bool locked) override { logind_.SetLockedHint(locked); }
+  void HoldSleep(bool hold) override { logind_.HoldSleep(hold); }
+  void SetAlarm(Alarm alarm, uint32_t seconds) override;
+  void CancelAlarm(Alarm alarm) override;
   void ActiveChanged(bool active) override;
   bool SessionLocked() override { return logind_.Locked(); }
   bool IdleBlocked() override { return logind_.IdleBlocked(); }
@@ -43,7 +49,9 @@ class WatchSession : public WatchHost {
   bool OpenIdleSource(std::string* why);
   void OpenBuses();
   bool WatchSignals();
-  bool WatchHoldOff();
+  int AddTimer(std::function<void()> fired);
+  void ReadLockReport();
+  void CloseLockReport();
 
   std::string showProgram_;
   std::vector<std::string> showArguments_;
@@ -51,12 +59,17 @@ class WatchSession : public WatchHost {
   PollSet polls_;
   std::unique_ptr<IdleSource> idle_;
   ShowChild show_{&polls_};
+  ShowChild lock_{&polls_, true};
+  int lockReport_ = -1;  // the lock's report pipe, read end
+  int lockReportId_ = 0;
+  std::string lockReportText_;
   struct sd_bus* sessionBus_ = nullptr;
   struct sd_bus* systemBus_ = nullptr;
   std::unique_ptr<ScreenSaverService> service_;
   LogindClient logind_;
   int signalFd_ = -1;
-  int timerFd_ = -1;
+  int timerFd_ = -1;                   // the hold-off
+  int alarmFds_[2] = {-1, -1};         // by Alarm
   bool saverHost_ = false;
   bool quit_ = false;
   int status_ = 0;
