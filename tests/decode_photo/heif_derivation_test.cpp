@@ -264,6 +264,39 @@ Bytes Compose(const Coded& coded, bool overlay, uint32_t width, uint32_t height,
   return file;
 }
 
+// The coded picture with its ispe saying another size.
+Coded Declaring(Coded coded, uint32_t width, uint32_t height) {
+  for (Bytes& p : coded.properties) {
+    if (p.size() < 20 || !std::equal(p.begin() + 4, p.begin() + 8, "ispe")) continue;
+    p.resize(12);
+    Put(&p, width, 4);
+    Put(&p, height, 4);
+  }
+  return coded;
+}
+
+// The file as libheif composes it alone, in 8-bit RGBA.
+bool LibraryRgba(const Bytes& file, RgbaPicture* out) {
+  heif_context* ctx = heif_context_alloc();
+  heif_image_handle* handle = nullptr;
+  heif_image* image = nullptr;
+  if (heif_context_read_from_memory_without_copy(ctx, file.data(), file.size(), nullptr).code == heif_error_Ok &&
+      heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok)
+    heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+  if (image) {
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    out->width = heif_image_get_primary_width(image);
+    out->height = heif_image_get_primary_height(image);
+    out->rgba.clear();
+    for (int y = 0; y < out->height; ++y) out->rgba.insert(out->rgba.end(), plane + y * stride, plane + y * stride + 4 * out->width);
+    heif_image_release(image);
+  }
+  if (handle) heif_image_handle_release(handle);
+  heif_context_free(ctx);
+  return image != nullptr;
+}
+
 class HeifDerivationTest : public PhotoTest {
  protected:
   std::string Write(const Bytes& bytes, const std::string& name = "composed") {
@@ -307,11 +340,53 @@ TEST_F(HeifDerivationTest, AGridOfOneSharedTileShowsItInEveryPlace) {
     for (int x : {0, 64}) EXPECT_LE(PlacedDifference(coded, x, y), 2) << x << "," << y;
 }
 
+// Parts with alpha whose colour and alpha streams both decode to the
+// declared size, in one depth, are composed by the library as it would
+// alone.
+TEST_F(HeifDerivationTest, CompositionsOfPartsWithAlphaCodedAlikeShowAsTheLibraryComposesThem) {
+  Coded small, smallAlpha, tile, tileAlpha, deepTile, deepAlpha;
+  ASSERT_TRUE(MakeCoded(80, 60, 200, 30, &small));
+  ASSERT_TRUE(MakeCoded(80, 60, 255, 255, &smallAlpha));
+  ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
+  ASSERT_TRUE(MakeCoded(64, 64, 250, 120, &tileAlpha));
+  ASSERT_TRUE(MakeCoded(64, 64, 90, 90, &deepTile, 10));
+  ASSERT_TRUE(MakeCoded(64, 64, 250, 20, &deepAlpha, 10));
+  // The reference rounds deep colour and alpha to 8 bits before they are
+  // composited over the border; the store composites the deep samples.
+  struct Case {
+    const char* name;
+    Bytes file;
+    int allowed;
+  } cases[] = {
+      {"a grid of AV1 tiles with AV1 alpha", Compose(tile, false, 128, 128, {}, 2, 2, &tileAlpha), 1},
+      {"a grid of 10-bit HEVC tiles with 10-bit alpha", Compose(deepTile, false, 128, 100, {}, 2, 2, &deepAlpha), 2},
+      {"an overlay of pictures with alpha", Compose(small, true, 160, 140, {{0, 0}, {80, 80}}, 0, 0, &smallAlpha), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HeifItemsProblem(c.file.data(), c.file.size()), nullptr);
+    RgbaPicture want;
+    ASSERT_TRUE(LibraryRgba(c.file, &want));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Decode(Write(c.file)), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("not shown"), std::string::npos) << said;
+    EXPECT_FALSE(IsPlaceholder(*store_));
+    const int worst = MaxDifference(*store_, want, 0);
+    EXPECT_GE(worst, 0) << store_->width << "x" << store_->height << " vs " << want.width << "x" << want.height;
+    EXPECT_LE(worst, c.allowed);
+  }
+}
+
 TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
-  Coded small, tile, deepTile;
+  Coded small, tile, deepTile, smallTile;
   ASSERT_TRUE(MakeCoded(80, 60, 200, 30, &small));
   ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
   ASSERT_TRUE(MakeCoded(64, 64, 90, 90, &deepTile, 10));
+  ASSERT_TRUE(MakeCoded(32, 32, 250, 120, &smallTile));
+  // Streams of another size than their ispe says.
+  const Coded shrunkAlpha = Declaring(smallTile, 64, 64), grownTile = Declaring(tile, 32, 32);
+  const Coded shrunkOverlayAlpha = Declaring(smallTile, 80, 60);
   struct Case {
     const char* name;
     Bytes file;
@@ -324,13 +399,19 @@ TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
       {"an overlay of a canvas of no size", Compose(small, true, 0, 140, {{0, 0}}), "of no size"},
       {"a grid of 140 x 140 references to one 64 x 64 tile", Compose(tile, false, 8960, 8960, {}, 140, 140),
        "too many pictures"},
-      // The library copies a tile's alpha rows as wide as its colour rows.
+      // The library copies a tile's alpha rows as wide and as many as its
+      // colour rows, in the colour's bytes a sample.
       {"a grid of 10-bit tiles with 8-bit alpha", Compose(deepTile, false, 128, 128, {}, 2, 2, &tile),
-       "composes pictures that have alpha planes"},
-      {"a grid of tiles with alpha of their own depth", Compose(tile, false, 128, 128, {}, 2, 2, &tile),
-       "composes pictures that have alpha planes"},
-      {"an overlay of pictures with alpha", Compose(small, true, 160, 140, {{0, 0}, {80, 80}}, 0, 0, &small),
-       "composes pictures that have alpha planes"},
+       "alpha plane is coded otherwise than its colour"},
+      {"a grid of tiles whose alpha is coded smaller than it declares",
+       Compose(tile, false, 128, 128, {}, 2, 2, &shrunkAlpha), "alpha plane is coded otherwise than its colour"},
+      {"a grid of 10-bit tiles whose 8-bit alpha is coded smaller than it declares",
+       Compose(deepTile, false, 128, 128, {}, 2, 2, &shrunkAlpha), "alpha plane is coded otherwise"},
+      {"an overlay of pictures with alpha coded smaller than it declares",
+       Compose(small, true, 160, 140, {{0, 0}, {80, 80}}, 0, 0, &shrunkOverlayAlpha),
+       "coded otherwise than its colour"},
+      {"a grid of tiles coded larger than they declare", Compose(grownTile, false, 64, 64, {}, 2, 2),
+       "codes a larger picture than it declares"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

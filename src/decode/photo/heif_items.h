@@ -4,11 +4,15 @@
 //   a kind it decodes (it asserts, ending the process);
 // - an overlay placing a picture outside its canvas (its composition reads
 //   and writes past its planes), or of a canvas of no size;
-// - an alpha plane of another size than its picture, and any alpha plane of
-//   a grid's or overlay's parts: the library pastes and blends a part's
-//   alpha rows as long as its colour rows, whatever the alpha stream decodes
-//   to (a grid of 10-bit tiles with 8-bit alpha, and tiles whose alpha
-//   stream is smaller than its declared size, read past the alpha plane);
+// - an alpha plane of another size than its picture (declared or coded);
+//   and of a grid's or overlay's parts, an alpha plane whose stream does not
+//   decode to its colour's declared size and depth: the library pastes and
+//   blends a part's alpha rows as long as its colour rows, whatever the
+//   alpha stream decodes to (a grid of 10-bit tiles with 8-bit alpha, and
+//   tiles whose alpha stream is smaller than its declared size, read past
+//   the alpha plane);
+// - a coded picture larger than its declared size (the decoder's work and
+//   memory follow the coded size);
 // - derivations in a loop or nested deeper than a picture needs (its
 //   recursion has no end);
 // - grids and overlays of more pictures than their size needs: each
