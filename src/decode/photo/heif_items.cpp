@@ -78,6 +78,9 @@ struct Item {
 // A grid's or overlay's own bytes at most: the offsets of as many pictures
 // as a file may compose, in 32-bit fields.
 constexpr size_t kMostData = 18 + 8 * kMaxDecodesPerFile;
+// Extents an item may have. Extents of fields of no bytes take none of the
+// box, and the library gathers every one of them, each to the file's end.
+constexpr uint64_t kMostExtents = 1024;
 
 struct File {
   const uint8_t* data;
@@ -85,6 +88,7 @@ struct File {
   Box idat;
   uint32_t primary = 0;
   std::map<uint32_t, Item> items;
+  const char* problem = nullptr;  // found while reading the boxes
 
   static bool IsCoded(const Item& item) { return item.type == FourCc("hvc1") || item.type == FourCc("av01"); }
   bool IsImage(uint32_t id) const {
@@ -169,6 +173,10 @@ void ReadLocations(File* f, const Box& b) {
     r.Take(2);
     item.base = field(baseSize);
     const uint64_t extents = r.Take(2);
+    if (extents > kMostExtents) {
+      f->problem = "has an item of too many pieces; not shown";
+      return;
+    }
     for (uint64_t e = 0; e < extents && r.ok; ++e) {
       if (indexSize > 0) field(indexSize);
       Extent extent;
@@ -239,6 +247,9 @@ class Walk {
  public:
   explicit Walk(const File& f) : f_(f) {}
   const char* problem = nullptr;
+  // The widest and tallest picture the library makes on the way: canvases,
+  // parts, alpha planes, coded streams.
+  uint64_t widest = 0, tallest = 0;
 
   // The picture item id comes out as; false with problem set when it must not go on.
   bool Make(uint32_t id, int depth, Made* out) {
@@ -278,6 +289,7 @@ class Walk {
   // The decoder's work follows the coded size, not the declared one.
   bool CodedWithin(uint32_t id, const Item& item) {
     const CodedSize& c = CodingOf(id, item);
+    if (c.state == CodedSize::kKnown) Note(c.width, c.height);
     if (c.state != CodedSize::kKnown || item.width == 0) return true;
     if (c.width > item.width || c.height > item.height) return Fail("codes a larger picture than it declares; not shown");
     return true;
@@ -315,6 +327,11 @@ class Walk {
     return false;
   }
 
+  void Note(uint64_t width, uint64_t height) {
+    widest = std::max(widest, width);
+    tallest = std::max(tallest, height);
+  }
+
   bool Fail(const char* why) {
     problem = why;
     return false;
@@ -328,6 +345,7 @@ class Walk {
       const auto alpha = f_.items.find(a);
       if (alpha == f_.items.end() || !alpha->second.alpha) continue;
       if (!CodedWithin(a, alpha->second)) return false;
+      Note(alpha->second.width, alpha->second.height);
       // An alpha image without a size of its own is left to the library.
       if (alpha->second.width != 0 && (alpha->second.width != item.width || alpha->second.height != item.height))
         return Fail("has an alpha plane of another size than its picture; not shown");
@@ -337,6 +355,7 @@ class Walk {
         return Fail("has an alpha plane of another size than its picture; not shown");
     }
     if (!CodedWithin(id, item)) return false;
+    Note(item.width, item.height);
     if (++decodes_ > kMaxDecodesPerFile) return Fail("is composed of too many pictures; not shown");
     Made made{item.width, item.height};
     if (item.type == FourCc("grid") || item.type == FourCc("iovl")) {
@@ -356,6 +375,7 @@ class Walk {
       made.height = r.Take(field);
       if (!r.ok) return true;  // the library refuses it
       if (made.width == 0 || made.height == 0) return Fail("has a composed picture of no size; not shown");
+      Note(made.width, made.height);
       for (uint32_t part : item.from)
         if (HasAlpha(part) && !AlphaLikeColour(part))
           return Fail("composes a picture whose alpha plane is coded otherwise than its colour; not shown");
@@ -386,7 +406,7 @@ class Walk {
 
 }  // namespace
 
-const char* HeifItemsProblem(const uint8_t* data, size_t size) {
+const char* HeifItemsProblem(const uint8_t* data, size_t size, HeifWork* work) {
   File f{data, size, {}, 0, {}};
   const Box* meta = nullptr;
   const std::vector<Box> top = Boxes(data, 0, size);
@@ -406,6 +426,7 @@ const char* HeifItemsProblem(const uint8_t* data, size_t size) {
       f.primary = static_cast<uint32_t>(r.Take(version == 0 ? 2 : 4));
     }
   }
+  if (f.problem) return f.problem;
   for (const auto& [id, item] : f.items)
     if (f.IsImage(id))
       for (uint32_t to : item.from)
@@ -413,5 +434,7 @@ const char* HeifItemsProblem(const uint8_t* data, size_t size) {
   // Only the primary picture is decoded.
   Walk walk(f);
   Made made;
-  return walk.Make(f.primary, 0, &made) ? nullptr : walk.problem;
+  if (!walk.Make(f.primary, 0, &made)) return walk.problem;
+  if (work) *work = HeifWork{walk.widest, walk.tallest};
+  return nullptr;
 }

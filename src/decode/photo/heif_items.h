@@ -32,7 +32,15 @@ constexpr uint64_t kMaxComposedPictures = 1024;
 constexpr uint64_t kComposedAreaPerPicture = 256 * 256;
 constexpr uint64_t kMaxDecodesPerFile = 4096;
 
+// The widest and the tallest picture the library makes for the primary one,
+// as the boxes declare them: the size the primary one declares may be cut
+// (clap), and a composition's canvas or parts may be larger still.
+struct HeifWork {
+  uint64_t width = 0, height = 0;
+};
+
 // Null when the file may go to the library; otherwise the line to say about
 // it (the picture is refused). Files whose boxes cannot be read at all are
-// left to the library, which refuses them itself.
-const char* HeifItemsProblem(const uint8_t* data, size_t size);
+// left to the library, which refuses them itself. work, when given, gets
+// what the library will make.
+const char* HeifItemsProblem(const uint8_t* data, size_t size, HeifWork* work = nullptr);

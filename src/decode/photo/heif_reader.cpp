@@ -67,7 +67,8 @@ AvifColourBox NclxBoxOf(const heif_image_handle* handle) {
 }
 
 bool HeifJob::Decode() {
-  if (const char* problem = HeifItemsProblem(bytes.data(), bytes.size())) {
+  HeifWork work;
+  if (const char* problem = HeifItemsProblem(bytes.data(), bytes.size(), &work)) {
     SayAboutPicture(path.c_str(), problem);
     return false;
   }
@@ -90,7 +91,14 @@ bool HeifJob::Decode() {
   const int bits = std::max(luma, chromaBits) > 8 ? std::max(luma, chromaBits) : 8;
   picture.channels = alpha ? 4 : 3;
   picture.bits = std::min(bits, 16);
-  if (!SizeFits(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
+  // Weighed at the largest picture the library makes on the way, within
+  // the shown size's own bounds.
+  const int shownWidth = heif_image_handle_get_width(handle.get());
+  const int shownHeight = heif_image_handle_get_height(handle.get());
+  const uint64_t side = kMaxSide;
+  if (!SizeFits(shownWidth, shownHeight, picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str()) ||
+      !SizeFits(static_cast<int>(std::clamp<uint64_t>(work.width, static_cast<uint64_t>(shownWidth), side)),
+                static_cast<int>(std::clamp<uint64_t>(work.height, static_cast<uint64_t>(shownHeight), side)),
                 picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str()))
     return false;
 
