@@ -1,8 +1,10 @@
 // Composed HEIF pictures made here from one small picture that libheif
 // encodes: overlays and grids inside their bounds are shown exactly where
-// they place their pictures; an overlay placing a picture outside its canvas
-// and a grid of 19,600 references to one tile are refused with a line before
-// the library composes them.
+// they place their pictures, with alpha where each part's streams decode to
+// its declared size; an overlay placing a picture outside its canvas, parts
+// whose alpha is coded otherwise than their colour and a grid of 19,600
+// references to one tile are refused with a line before the library
+// composes them.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -14,6 +16,7 @@
 
 #include <libheif/heif.h>
 
+#include "decode/photo/heif_coding.h"
 #include "decode/photo/heif_items.h"
 #include "shell/input_watch.h"
 #include "photo_test_support.h"
@@ -425,6 +428,41 @@ TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(IsPlaceholder(*store_));
     EXPECT_NE(said.find(name + ".avif: " + problem), std::string::npos) << said;
+  }
+}
+
+// The size and depth read from the streams libheif hands its decoders, as
+// the encoder wrote them: AV1 of odd sides, and HEVC within its conformance
+// window (78 columns are coded as 80). Cut anywhere, a stream never reads as
+// another size.
+TEST(HeifCoding, ReadsTheSizeAndDepthAStreamDecodesTo) {
+  struct Case {
+    int width, height, bits;
+  } cases[] = {{64, 48, 8}, {63, 47, 8}, {80, 64, 10}, {78, 64, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.bits) + " bits");
+    Coded coded;
+    ASSERT_TRUE(MakeCoded(c.width, c.height, 200, 30, &coded, c.bits));
+    const bool hevc = std::string(coded.type) == "hvc1";
+    Bytes config;
+    for (const Bytes& p : coded.properties)
+      if (std::equal(p.begin() + 4, p.begin() + 8, hevc ? "hvcC" : "av1C")) config.assign(p.begin() + 8, p.end());
+    ASSERT_FALSE(config.empty());
+    auto read = [&](size_t configSize, size_t dataSize) {
+      return (hevc ? HevcCodedSize : Av1CodedSize)(config.data(), configSize, coded.data.data(), dataSize);
+    };
+    const CodedSize whole = read(config.size(), coded.data.size());
+    EXPECT_EQ(whole.state, CodedSize::kKnown);
+    EXPECT_EQ(whole.width, static_cast<uint32_t>(c.width));
+    EXPECT_EQ(whole.height, static_cast<uint32_t>(c.height));
+    EXPECT_EQ(whole.depth, c.bits);
+    EXPECT_FALSE(whole.ownFrameSizes);
+    for (size_t n = 0; n <= config.size() + coded.data.size(); ++n) {
+      const CodedSize cut = n <= config.size() ? read(n, coded.data.size()) : read(config.size(), n - config.size());
+      if (cut.state != CodedSize::kKnown) continue;
+      EXPECT_EQ(cut.width, whole.width) << n;
+      EXPECT_EQ(cut.height, whole.height) << n;
+    }
   }
 }
 
