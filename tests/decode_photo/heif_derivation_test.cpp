@@ -431,6 +431,27 @@ TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
   }
 }
 
+// The library composes a grid at the size its data names, whatever its ispe
+// says: the picture is weighed at the larger of the two.
+TEST_F(HeifDerivationTest, AGridIsWeighedAtTheCanvasItsDataNames) {
+  Coded tile;
+  ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
+  // 36 MP: within the bound on samples, over the test's memory budget
+  // (256 MB) at 9 bytes a pixel; 128 x 128 is well within both.
+  Bytes file = Compose(tile, false, 6000, 6000, {}, 2, 2);
+  // The grid's ispe, made to say the 128 x 128 its tiles cover.
+  const uint8_t large[] = {'i', 's', 'p', 'e', 0, 0, 0, 0, 0, 0, 0x17, 0x70, 0, 0, 0x17, 0x70};
+  const auto at = std::search(file.begin(), file.end(), std::begin(large), std::end(large));
+  ASSERT_NE(at, file.end());
+  for (int k : {10, 14}) at[k] = 0, at[k + 1] = 128;
+  EXPECT_EQ(HeifItemsProblem(file.data(), file.size()), nullptr);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Decode(Write(file, "canvas")), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(IsPlaceholder(*store_));
+  EXPECT_NE(said.find("canvas.avif: needs more memory than a picture may take"), std::string::npos) << said;
+}
+
 // The size and depth read from the streams libheif hands its decoders, as
 // the encoder wrote them: AV1 of odd sides, and HEVC within its conformance
 // window (78 columns are coded as 80). Cut anywhere, a stream never reads as

@@ -91,16 +91,17 @@ bool HeifJob::Decode() {
   const int bits = std::max(luma, chromaBits) > 8 ? std::max(luma, chromaBits) : 8;
   picture.channels = alpha ? 4 : 3;
   picture.bits = std::min(bits, 16);
-  // Weighed at the largest picture the library makes on the way, within
-  // the shown size's own bounds.
-  const int shownWidth = heif_image_handle_get_width(handle.get());
-  const int shownHeight = heif_image_handle_get_height(handle.get());
-  const uint64_t side = kMaxSide;
-  if (!SizeFits(shownWidth, shownHeight, picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str()) ||
-      !SizeFits(static_cast<int>(std::clamp<uint64_t>(work.width, static_cast<uint64_t>(shownWidth), side)),
-                static_cast<int>(std::clamp<uint64_t>(work.height, static_cast<uint64_t>(shownHeight), side)),
-                picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str()))
-    return false;
+  // Weighed at the largest picture the library makes on the way when that
+  // is more than the shown one (a cut picture, a composition's canvas,
+  // parts and planes).
+  int weighedWidth = heif_image_handle_get_width(handle.get());
+  int weighedHeight = heif_image_handle_get_height(handle.get());
+  if (weighedWidth > 0 && weighedHeight > 0 &&
+      work.width * work.height > static_cast<uint64_t>(weighedWidth) * static_cast<uint64_t>(weighedHeight)) {
+    weighedWidth = static_cast<int>(std::min<uint64_t>(work.width, kMaxSide));
+    weighedHeight = static_cast<int>(std::min<uint64_t>(work.height, kMaxSide));
+  }
+  if (!SizeFits(weighedWidth, weighedHeight, picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str())) return false;
 
   if (avif && !alpha &&
       DecodeAvifRows(bytes, NclxBoxOf(handle.get()), static_cast<uint32_t>(heif_image_handle_get_width(handle.get())),
