@@ -31,7 +31,11 @@ for t in "${targets[@]}"; do
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
   if [ -f "fuzz/$name.seeds" ]; then
     while read -r line; do
-      [ -n "$line" ] && [ -e "$line" ] && seeds+=("$line")
+      # The suites sit beside the main checkout; PIVORA_TESTDATA_DIR names
+      # them from a checkout elsewhere, as for the tests.
+      [ -n "${PIVORA_TESTDATA_DIR:-}" ] && line=${line/#..\/shared\/testdata/$PIVORA_TESTDATA_DIR}
+      [ -z "$line" ] && continue
+      if [ -e "$line" ]; then seeds+=("$line"); else echo "seed folder missing: $line"; fi
     done < "fuzz/$name.seeds"
   fi
   echo "== $t: ${seconds}s"

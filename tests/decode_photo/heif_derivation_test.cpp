@@ -1,8 +1,10 @@
 // Composed HEIF pictures made here from one small picture that libheif
 // encodes: overlays and grids inside their bounds are shown exactly where
-// they place their pictures; an overlay placing a picture outside its canvas
-// and a grid of 19,600 references to one tile are refused with a line before
-// the library composes them.
+// they place their pictures, with alpha where each part's streams decode to
+// its declared size; an overlay placing a picture outside its canvas, parts
+// whose alpha is coded otherwise than their colour and a grid of 19,600
+// references to one tile are refused with a line before the library
+// composes them.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -14,6 +16,7 @@
 
 #include <libheif/heif.h>
 
+#include "decode/photo/heif_coding.h"
 #include "decode/photo/heif_items.h"
 #include "shell/input_watch.h"
 #include "photo_test_support.h"
@@ -264,6 +267,39 @@ Bytes Compose(const Coded& coded, bool overlay, uint32_t width, uint32_t height,
   return file;
 }
 
+// The coded picture with its ispe saying another size.
+Coded Declaring(Coded coded, uint32_t width, uint32_t height) {
+  for (Bytes& p : coded.properties) {
+    if (p.size() < 20 || !std::equal(p.begin() + 4, p.begin() + 8, "ispe")) continue;
+    p.resize(12);
+    Put(&p, width, 4);
+    Put(&p, height, 4);
+  }
+  return coded;
+}
+
+// The file as libheif composes it alone, in 8-bit RGBA.
+bool LibraryRgba(const Bytes& file, RgbaPicture* out) {
+  heif_context* ctx = heif_context_alloc();
+  heif_image_handle* handle = nullptr;
+  heif_image* image = nullptr;
+  if (heif_context_read_from_memory_without_copy(ctx, file.data(), file.size(), nullptr).code == heif_error_Ok &&
+      heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok)
+    heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+  if (image) {
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    out->width = heif_image_get_primary_width(image);
+    out->height = heif_image_get_primary_height(image);
+    out->rgba.clear();
+    for (int y = 0; y < out->height; ++y) out->rgba.insert(out->rgba.end(), plane + y * stride, plane + y * stride + 4 * out->width);
+    heif_image_release(image);
+  }
+  if (handle) heif_image_handle_release(handle);
+  heif_context_free(ctx);
+  return image != nullptr;
+}
+
 class HeifDerivationTest : public PhotoTest {
  protected:
   std::string Write(const Bytes& bytes, const std::string& name = "composed") {
@@ -307,11 +343,53 @@ TEST_F(HeifDerivationTest, AGridOfOneSharedTileShowsItInEveryPlace) {
     for (int x : {0, 64}) EXPECT_LE(PlacedDifference(coded, x, y), 2) << x << "," << y;
 }
 
+// Parts with alpha whose colour and alpha streams both decode to the
+// declared size, in one depth, are composed by the library as it would
+// alone.
+TEST_F(HeifDerivationTest, CompositionsOfPartsWithAlphaCodedAlikeShowAsTheLibraryComposesThem) {
+  Coded small, smallAlpha, tile, tileAlpha, deepTile, deepAlpha;
+  ASSERT_TRUE(MakeCoded(80, 60, 200, 30, &small));
+  ASSERT_TRUE(MakeCoded(80, 60, 255, 255, &smallAlpha));
+  ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
+  ASSERT_TRUE(MakeCoded(64, 64, 250, 120, &tileAlpha));
+  ASSERT_TRUE(MakeCoded(64, 64, 90, 90, &deepTile, 10));
+  ASSERT_TRUE(MakeCoded(64, 64, 250, 20, &deepAlpha, 10));
+  // The reference rounds deep colour and alpha to 8 bits before they are
+  // composited over the border; the store composites the deep samples.
+  struct Case {
+    const char* name;
+    Bytes file;
+    int allowed;
+  } cases[] = {
+      {"a grid of AV1 tiles with AV1 alpha", Compose(tile, false, 128, 128, {}, 2, 2, &tileAlpha), 1},
+      {"a grid of 10-bit HEVC tiles with 10-bit alpha", Compose(deepTile, false, 128, 100, {}, 2, 2, &deepAlpha), 2},
+      {"an overlay of pictures with alpha", Compose(small, true, 160, 140, {{0, 0}, {80, 80}}, 0, 0, &smallAlpha), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HeifItemsProblem(c.file.data(), c.file.size()), nullptr);
+    RgbaPicture want;
+    ASSERT_TRUE(LibraryRgba(c.file, &want));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Decode(Write(c.file)), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("not shown"), std::string::npos) << said;
+    EXPECT_FALSE(IsPlaceholder(*store_));
+    const int worst = MaxDifference(*store_, want, 0);
+    EXPECT_GE(worst, 0) << store_->width << "x" << store_->height << " vs " << want.width << "x" << want.height;
+    EXPECT_LE(worst, c.allowed);
+  }
+}
+
 TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
-  Coded small, tile, deepTile;
+  Coded small, tile, deepTile, smallTile;
   ASSERT_TRUE(MakeCoded(80, 60, 200, 30, &small));
   ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
   ASSERT_TRUE(MakeCoded(64, 64, 90, 90, &deepTile, 10));
+  ASSERT_TRUE(MakeCoded(32, 32, 250, 120, &smallTile));
+  // Streams of another size than their ispe says.
+  const Coded shrunkAlpha = Declaring(smallTile, 64, 64), grownTile = Declaring(tile, 32, 32);
+  const Coded shrunkOverlayAlpha = Declaring(smallTile, 80, 60);
   struct Case {
     const char* name;
     Bytes file;
@@ -324,13 +402,19 @@ TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
       {"an overlay of a canvas of no size", Compose(small, true, 0, 140, {{0, 0}}), "of no size"},
       {"a grid of 140 x 140 references to one 64 x 64 tile", Compose(tile, false, 8960, 8960, {}, 140, 140),
        "too many pictures"},
-      // The library copies a tile's alpha rows as wide as its colour rows.
+      // The library copies a tile's alpha rows as wide and as many as its
+      // colour rows, in the colour's bytes a sample.
       {"a grid of 10-bit tiles with 8-bit alpha", Compose(deepTile, false, 128, 128, {}, 2, 2, &tile),
-       "composes pictures that have alpha planes"},
-      {"a grid of tiles with alpha of their own depth", Compose(tile, false, 128, 128, {}, 2, 2, &tile),
-       "composes pictures that have alpha planes"},
-      {"an overlay of pictures with alpha", Compose(small, true, 160, 140, {{0, 0}, {80, 80}}, 0, 0, &small),
-       "composes pictures that have alpha planes"},
+       "alpha plane is coded otherwise than its colour"},
+      {"a grid of tiles whose alpha is coded smaller than it declares",
+       Compose(tile, false, 128, 128, {}, 2, 2, &shrunkAlpha), "alpha plane is coded otherwise than its colour"},
+      {"a grid of 10-bit tiles whose 8-bit alpha is coded smaller than it declares",
+       Compose(deepTile, false, 128, 128, {}, 2, 2, &shrunkAlpha), "alpha plane is coded otherwise"},
+      {"an overlay of pictures with alpha coded smaller than it declares",
+       Compose(small, true, 160, 140, {{0, 0}, {80, 80}}, 0, 0, &shrunkOverlayAlpha),
+       "coded otherwise than its colour"},
+      {"a grid of tiles coded larger than they declare", Compose(grownTile, false, 64, 64, {}, 2, 2),
+       "codes a larger picture than it declares"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,6 +428,62 @@ TEST_F(HeifDerivationTest, CompositionsPastTheirBoundsAreRefusedWithALine) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(IsPlaceholder(*store_));
     EXPECT_NE(said.find(name + ".avif: " + problem), std::string::npos) << said;
+  }
+}
+
+// The library composes a grid at the size its data names, whatever its ispe
+// says: the picture is weighed at the larger of the two.
+TEST_F(HeifDerivationTest, AGridIsWeighedAtTheCanvasItsDataNames) {
+  Coded tile;
+  ASSERT_TRUE(MakeCoded(64, 64, 30, 200, &tile));
+  // 36 MP: within the bound on samples, over the test's memory budget
+  // (256 MB) at 9 bytes a pixel; 128 x 128 is well within both.
+  Bytes file = Compose(tile, false, 6000, 6000, {}, 2, 2);
+  // The grid's ispe, made to say the 128 x 128 its tiles cover.
+  const uint8_t large[] = {'i', 's', 'p', 'e', 0, 0, 0, 0, 0, 0, 0x17, 0x70, 0, 0, 0x17, 0x70};
+  const auto at = std::search(file.begin(), file.end(), std::begin(large), std::end(large));
+  ASSERT_NE(at, file.end());
+  for (int k : {10, 14}) at[k] = 0, at[k + 1] = 128;
+  EXPECT_EQ(HeifItemsProblem(file.data(), file.size()), nullptr);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Decode(Write(file, "canvas")), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(IsPlaceholder(*store_));
+  EXPECT_NE(said.find("canvas.avif: needs more memory than a picture may take"), std::string::npos) << said;
+}
+
+// The size and depth read from the streams libheif hands its decoders, as
+// the encoder wrote them: AV1 of odd sides, and HEVC within its conformance
+// window (78 columns are coded as 80). Cut anywhere, a stream never reads as
+// another size.
+TEST(HeifCoding, ReadsTheSizeAndDepthAStreamDecodesTo) {
+  struct Case {
+    int width, height, bits;
+  } cases[] = {{64, 48, 8}, {63, 47, 8}, {80, 64, 10}, {78, 64, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.bits) + " bits");
+    Coded coded;
+    ASSERT_TRUE(MakeCoded(c.width, c.height, 200, 30, &coded, c.bits));
+    const bool hevc = std::string(coded.type) == "hvc1";
+    Bytes config;
+    for (const Bytes& p : coded.properties)
+      if (std::equal(p.begin() + 4, p.begin() + 8, hevc ? "hvcC" : "av1C")) config.assign(p.begin() + 8, p.end());
+    ASSERT_FALSE(config.empty());
+    auto read = [&](size_t configSize, size_t dataSize) {
+      return (hevc ? HevcCodedSize : Av1CodedSize)(config.data(), configSize, coded.data.data(), dataSize);
+    };
+    const CodedSize whole = read(config.size(), coded.data.size());
+    EXPECT_EQ(whole.state, CodedSize::kKnown);
+    EXPECT_EQ(whole.width, static_cast<uint32_t>(c.width));
+    EXPECT_EQ(whole.height, static_cast<uint32_t>(c.height));
+    EXPECT_EQ(whole.depth, c.bits);
+    EXPECT_FALSE(whole.ownFrameSizes);
+    for (size_t n = 0; n <= config.size() + coded.data.size(); ++n) {
+      const CodedSize cut = n <= config.size() ? read(n, coded.data.size()) : read(config.size(), n - config.size());
+      if (cut.state != CodedSize::kKnown) continue;
+      EXPECT_EQ(cut.width, whole.width) << n;
+      EXPECT_EQ(cut.height, whole.height) << n;
+    }
   }
 }
 

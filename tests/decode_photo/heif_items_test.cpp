@@ -92,4 +92,32 @@ TEST(HeifItems, AReferenceWithAWrongSizeIsStillRead) {
   }
 }
 
+// Extents whose fields take no bytes take none of the iloc box, and the
+// library gathers each of them: an item of more than 1,024 is refused.
+TEST(HeifItems, AnItemOfTooManyExtentsIsRefused) {
+  for (const uint16_t extents : {1024, 1025, 65535}) {
+    SCOPED_TRACE(extents);
+    Bytes file = File({"hvc1", "grid"}, 2, 1);
+    Bytes iloc = {0, 0};  // offsets, lengths and bases of no bytes
+    Put16(&iloc, 1);
+    Put16(&iloc, 1);  // item 1
+    Put16(&iloc, 0);
+    Put16(&iloc, extents);
+    const Bytes box = Box("iloc", iloc, true);
+    // Into the meta box, whose size grows with it.
+    const std::string bytes(file.begin(), file.end());
+    const size_t meta = bytes.find("meta") - 4;
+    file.insert(file.end(), box.begin(), box.end());
+    const uint32_t size = static_cast<uint32_t>(file.size() - meta);
+    for (int i = 0; i < 4; ++i) file[meta + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+    const char* problem = HeifItemsProblem(file.data(), file.size());
+    if (extents <= 1024) {
+      EXPECT_EQ(problem, nullptr);
+    } else {
+      ASSERT_NE(problem, nullptr);
+      EXPECT_NE(std::string(problem).find("too many pieces"), std::string::npos) << problem;
+    }
+  }
+}
+
 }  // namespace

@@ -14,12 +14,8 @@
 namespace {
 
 // Valid files that Debian 12's libheif 1.15, libjxl 0.7 and libwebp 1.2
-// cannot decode, or cannot decode safely; each shows the placeholder.
+// cannot decode; each shows the placeholder.
 const std::map<std::string, std::string> kUndecodable = {
-    {"blue_grid_alpha.heic",
-     "refused: libheif 1.15 pastes grid tiles' alpha unchecked (a fuzzed copy of this file read past the alpha plane)"},
-    {"color_grid_alpha_nogrid.avif",
-     "refused: libheif 1.15 pastes grid tiles' alpha unchecked"},
     {"data/crabbyavif/tests/data/heic/b_506659035_hvcc_nal_zero_length.heic",
      "libde265 rejects a NAL unit of length zero"},
     {"avif32-mini.heif", "the compact mif3 (mini) form is newer than libheif 1.15"},

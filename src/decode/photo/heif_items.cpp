@@ -1,6 +1,8 @@
 // HEIF item boxes read before libheif; see heif_items.h.
 #include "decode/photo/heif_items.h"
 
+#include "decode/photo/heif_coding.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -62,6 +64,7 @@ struct Item {
   uint32_t type = 0;
   uint64_t width = 0, height = 0;  // ispe, when it has one
   bool turned = false;             // irot of a quarter or three quarters
+  bool transformed = false;        // irot, imir or clap: the library turns, mirrors or cuts it
   bool alpha = false;              // an auxiliary image of alpha
   std::vector<uint32_t> from;      // dimg, in order
   std::vector<uint32_t> alphas;    // its auxiliary images (auxl)
@@ -69,11 +72,15 @@ struct Item {
   uint64_t base = 0;
   std::vector<Extent> extents;
   bool located = false;
+  Box hvcC, av1C;                  // the first of each, as the library takes them
 };
 
 // A grid's or overlay's own bytes at most: the offsets of as many pictures
 // as a file may compose, in 32-bit fields.
 constexpr size_t kMostData = 18 + 8 * kMaxDecodesPerFile;
+// Extents an item may have. Extents of fields of no bytes take none of the
+// box, and the library gathers every one of them, each to the file's end.
+constexpr uint64_t kMostExtents = 1024;
 
 struct File {
   const uint8_t* data;
@@ -81,7 +88,9 @@ struct File {
   Box idat;
   uint32_t primary = 0;
   std::map<uint32_t, Item> items;
+  const char* problem = nullptr;  // found while reading the boxes
 
+  static bool IsCoded(const Item& item) { return item.type == FourCc("hvc1") || item.type == FourCc("av01"); }
   bool IsImage(uint32_t id) const {
     const auto it = items.find(id);
     if (it == items.end()) return false;
@@ -89,8 +98,9 @@ struct File {
       if (it->second.type == FourCc(kind)) return true;
     return false;
   }
-  // The item's bytes as the library gathers them; false when they are not there.
-  bool DataOf(const Item& item, std::vector<uint8_t>* out) const {
+  // The item's bytes as the library gathers them, at most limit of them;
+  // false when they are not there.
+  bool DataOf(const Item& item, std::vector<uint8_t>* out, size_t limit = kMostData) const {
     if (!item.located) return false;
     const size_t from = item.method == 1 ? idat.body : 0;
     const size_t to = item.method == 1 ? idat.end : size;
@@ -99,7 +109,7 @@ struct File {
       uint64_t at = 0;
       if (__builtin_add_overflow(item.base, e.offset, &at) || at > to - from) return false;
       const uint64_t length = e.length ? e.length : to - from - at;
-      if (length > to - from - at || length > kMostData - std::min(out->size(), kMostData)) return false;
+      if (length > to - from - at || length > limit - std::min(out->size(), limit)) return false;
       out->insert(out->end(), data + from + at, data + from + at + length);
     }
     return true;
@@ -163,6 +173,10 @@ void ReadLocations(File* f, const Box& b) {
     r.Take(2);
     item.base = field(baseSize);
     const uint64_t extents = r.Take(2);
+    if (extents > kMostExtents) {
+      f->problem = "has an item of too many pieces; not shown";
+      return;
+    }
     for (uint64_t e = 0; e < extents && r.ok; ++e) {
       if (indexSize > 0) field(indexSize);
       Extent extent;
@@ -205,6 +219,13 @@ void ReadProperties(File* f, const Box& iprp) {
         } else if (p.type == FourCc("irot")) {
           const uint64_t angle = v.Take(1) & 3;
           if (v.ok && (angle & 1)) item.turned = !item.turned;
+          if (v.ok && angle) item.transformed = true;
+        } else if (p.type == FourCc("imir") || p.type == FourCc("clap")) {
+          item.transformed = true;
+        } else if (p.type == FourCc("hvcC") && item.hvcC.type == 0) {
+          item.hvcC = p;
+        } else if (p.type == FourCc("av1C") && item.av1C.type == 0) {
+          item.av1C = p;
         } else if (p.type == FourCc("auxC")) {
           v.Take(4);
           const std::string kind(reinterpret_cast<const char*>(f->data) + v.at,
@@ -226,6 +247,9 @@ class Walk {
  public:
   explicit Walk(const File& f) : f_(f) {}
   const char* problem = nullptr;
+  // The widest and tallest picture the library makes on the way: canvases,
+  // parts, alpha planes, coded streams.
+  uint64_t widest = 0, tallest = 0;
 
   // The picture item id comes out as; false with problem set when it must not go on.
   bool Make(uint32_t id, int depth, Made* out) {
@@ -239,6 +263,59 @@ class Walk {
   const File& f_;
   std::set<uint32_t> onPath_;
   uint64_t decodes_ = 0;
+  std::map<uint32_t, CodedSize> coded_;
+
+  // What a coded item's stream decodes to, read once an item.
+  const CodedSize& CodingOf(uint32_t id, const Item& item) {
+    const auto known = coded_.find(id);
+    if (known != coded_.end()) return known->second;
+    CodedSize c;
+    const bool hevc = item.type == FourCc("hvc1");
+    const Box& config = hevc ? item.hvcC : item.av1C;
+    std::vector<uint8_t> data;
+    if (File::IsCoded(item) && config.type != 0) {
+      if (!f_.DataOf(item, &data, f_.size)) c.state = CodedSize::kDoubtful;
+      else
+        c = (hevc ? HevcCodedSize : Av1CodedSize)(f_.data + config.body, config.end - config.body, data.data(),
+                                                 data.size());
+    }
+    return coded_[id] = c;
+  }
+
+  static bool AsDeclared(const CodedSize& c, const Item& item) {
+    return c.state == CodedSize::kKnown && !c.ownFrameSizes && c.width == item.width && c.height == item.height;
+  }
+
+  // The decoder's work follows the coded size, not the declared one.
+  bool CodedWithin(uint32_t id, const Item& item) {
+    const CodedSize& c = CodingOf(id, item);
+    if (c.state == CodedSize::kKnown) Note(c.width, c.height);
+    if (c.state != CodedSize::kKnown || item.width == 0) return true;
+    if (c.width > item.width || c.height > item.height) return Fail("codes a larger picture than it declares; not shown");
+    return true;
+  }
+
+  // The library pastes a part's alpha rows as wide and as many as its colour
+  // rows, in the colour's bytes a sample: safe only when both decode to the
+  // declared size, in one depth, neither turned, mirrored nor cut.
+  bool AlphaLikeColour(uint32_t id) {
+    const auto found = f_.items.find(id);
+    if (found == f_.items.end()) return true;
+    const Item& item = found->second;
+    if (!File::IsCoded(item) || item.transformed) return false;
+    const CodedSize& colour = CodingOf(id, item);
+    if (!AsDeclared(colour, item)) return false;
+    for (uint32_t a : item.alphas) {
+      const auto alpha = f_.items.find(a);
+      if (alpha == f_.items.end() || !alpha->second.alpha) continue;
+      if (!File::IsCoded(alpha->second) || alpha->second.transformed) return false;
+      const CodedSize& coded = CodingOf(a, alpha->second);
+      if (!AsDeclared(coded, alpha->second) || coded.width != colour.width || coded.height != colour.height ||
+          coded.depth != colour.depth)
+        return false;
+    }
+    return true;
+  }
 
   bool HasAlpha(uint32_t id) const {
     const auto found = f_.items.find(id);
@@ -248,6 +325,11 @@ class Walk {
       if (alpha != f_.items.end() && alpha->second.alpha) return true;
     }
     return false;
+  }
+
+  void Note(uint64_t width, uint64_t height) {
+    widest = std::max(widest, width);
+    tallest = std::max(tallest, height);
   }
 
   bool Fail(const char* why) {
@@ -261,11 +343,19 @@ class Walk {
     const Item& item = found->second;
     for (uint32_t a : item.alphas) {
       const auto alpha = f_.items.find(a);
+      if (alpha == f_.items.end() || !alpha->second.alpha) continue;
+      if (!CodedWithin(a, alpha->second)) return false;
+      Note(alpha->second.width, alpha->second.height);
       // An alpha image without a size of its own is left to the library.
-      if (alpha == f_.items.end() || !alpha->second.alpha || alpha->second.width == 0) continue;
-      if (alpha->second.width != item.width || alpha->second.height != item.height)
+      if (alpha->second.width != 0 && (alpha->second.width != item.width || alpha->second.height != item.height))
+        return Fail("has an alpha plane of another size than its picture; not shown");
+      const CodedSize &mine = CodingOf(id, item), &its = CodingOf(a, alpha->second);
+      if (mine.state == CodedSize::kKnown && its.state == CodedSize::kKnown &&
+          (mine.width != its.width || mine.height != its.height))
         return Fail("has an alpha plane of another size than its picture; not shown");
     }
+    if (!CodedWithin(id, item)) return false;
+    Note(item.width, item.height);
     if (++decodes_ > kMaxDecodesPerFile) return Fail("is composed of too many pictures; not shown");
     Made made{item.width, item.height};
     if (item.type == FourCc("grid") || item.type == FourCc("iovl")) {
@@ -285,8 +375,10 @@ class Walk {
       made.height = r.Take(field);
       if (!r.ok) return true;  // the library refuses it
       if (made.width == 0 || made.height == 0) return Fail("has a composed picture of no size; not shown");
+      Note(made.width, made.height);
       for (uint32_t part : item.from)
-        if (HasAlpha(part)) return Fail("composes pictures that have alpha planes; not shown");
+        if (HasAlpha(part) && !AlphaLikeColour(part))
+          return Fail("composes a picture whose alpha plane is coded otherwise than its colour; not shown");
       const uint64_t most = std::max(kMaxComposedPictures, made.width * made.height / kComposedAreaPerPicture);
       if (item.from.size() > most) return Fail("is composed of too many pictures; not shown");
       for (size_t i = 0; i < item.from.size(); ++i) {
@@ -314,7 +406,7 @@ class Walk {
 
 }  // namespace
 
-const char* HeifItemsProblem(const uint8_t* data, size_t size) {
+const char* HeifItemsProblem(const uint8_t* data, size_t size, HeifWork* work) {
   File f{data, size, {}, 0, {}};
   const Box* meta = nullptr;
   const std::vector<Box> top = Boxes(data, 0, size);
@@ -334,6 +426,7 @@ const char* HeifItemsProblem(const uint8_t* data, size_t size) {
       f.primary = static_cast<uint32_t>(r.Take(version == 0 ? 2 : 4));
     }
   }
+  if (f.problem) return f.problem;
   for (const auto& [id, item] : f.items)
     if (f.IsImage(id))
       for (uint32_t to : item.from)
@@ -341,5 +434,7 @@ const char* HeifItemsProblem(const uint8_t* data, size_t size) {
   // Only the primary picture is decoded.
   Walk walk(f);
   Made made;
-  return walk.Make(f.primary, 0, &made) ? nullptr : walk.problem;
+  if (!walk.Make(f.primary, 0, &made)) return walk.problem;
+  if (work) *work = HeifWork{walk.widest, walk.tallest};
+  return nullptr;
 }

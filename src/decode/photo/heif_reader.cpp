@@ -67,7 +67,8 @@ AvifColourBox NclxBoxOf(const heif_image_handle* handle) {
 }
 
 bool HeifJob::Decode() {
-  if (const char* problem = HeifItemsProblem(bytes.data(), bytes.size())) {
+  HeifWork work;
+  if (const char* problem = HeifItemsProblem(bytes.data(), bytes.size(), &work)) {
     SayAboutPicture(path.c_str(), problem);
     return false;
   }
@@ -90,9 +91,17 @@ bool HeifJob::Decode() {
   const int bits = std::max(luma, chromaBits) > 8 ? std::max(luma, chromaBits) : 8;
   picture.channels = alpha ? 4 : 3;
   picture.bits = std::min(bits, 16);
-  if (!SizeFits(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
-                picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str()))
-    return false;
+  // Weighed at the largest picture the library makes on the way when that
+  // is more than the shown one (a cut picture, a composition's canvas,
+  // parts and planes).
+  int weighedWidth = heif_image_handle_get_width(handle.get());
+  int weighedHeight = heif_image_handle_get_height(handle.get());
+  if (weighedWidth > 0 && weighedHeight > 0 &&
+      work.width * work.height > static_cast<uint64_t>(weighedWidth) * static_cast<uint64_t>(weighedHeight)) {
+    weighedWidth = static_cast<int>(std::min<uint64_t>(work.width, kMaxSide));
+    weighedHeight = static_cast<int>(std::min<uint64_t>(work.height, kMaxSide));
+  }
+  if (!SizeFits(weighedWidth, weighedHeight, picture.channels * static_cast<int>(picture.SampleBytes()), path.c_str())) return false;
 
   if (avif && !alpha &&
       DecodeAvifRows(bytes, NclxBoxOf(handle.get()), static_cast<uint32_t>(heif_image_handle_get_width(handle.get())),
