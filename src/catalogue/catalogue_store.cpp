@@ -16,6 +16,8 @@ namespace {
 constexpr int kApplicationId = 0x5056524F;  // "PVRO"
 constexpr int kSchemaVersion = 1;
 constexpr const char* kAsideSuffix = ".broken";
+constexpr int kBusyMs = 5000;  // how long a show waits for another's write
+constexpr int kModeWaitMs = 10;
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
 constexpr const char* kSchema =
@@ -82,13 +84,26 @@ bool CatalogueStore::OpenFile(const std::string& hostPath, std::string* why) {
     *why = db_ ? sqlite3_errmsg(db_) : "cannot be opened";
     return Damaged(), false;
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyMs);
   sqlite3_stmt* s = nullptr;
   std::string mode;
-  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-    mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-  sqlite3_finalize(s);
-  if (mode != "wal") return Damaged(), *why = "not a database of ours (" + std::string(sqlite3_errmsg(db_)) + ")", false;
+  // Turning a new file to WAL takes its lock without the busy handler, so a
+  // second show making the same catalogue at once waits here, as long.
+  for (int waited = 0;; waited += kModeWaitMs) {
+    int step = SQLITE_ERROR;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &s, nullptr) == SQLITE_OK) step = sqlite3_step(s);
+    if (step == SQLITE_ROW) mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    s = nullptr;
+    if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_BUSY || step == SQLITE_ROW || waited >= kBusyMs) break;
+    sqlite3_sleep(kModeWaitMs);
+  }
+  if (mode != "wal") {
+    const bool busy = (sqlite3_errcode(db_) & 0xFF) == SQLITE_BUSY;
+    Damaged();
+    *why = std::string(busy ? "held by another program" : "not a database of ours") + " (" + sqlite3_errmsg(db_) + ")";
+    return false;
+  }
   Exec("PRAGMA synchronous=NORMAL");
   if (!Exec("BEGIN IMMEDIATE")) return Damaged(), *why = sqlite3_errmsg(db_), false;
   int id = -1, version = -1, tables = -1;
