@@ -7,8 +7,8 @@
 #      stopped and started again, and the output keeps its plain colour;
 #   2. a password of 10,000 characters: "Wrong password";
 #   3. a flood of 100,000 key events, then Escape;
-#   3b. a keymap whose names are not UTF-8;
-#   4. the right password unlocks (status 0);
+#   3b. a keymap whose names are not UTF-8, whose keys reach the field;
+#   4. Escape and the right password unlock (status 0);
 #   5. a child that never sends a frame: plain colour, and the right
 #      password unlocks.
 # Exit 77 (skip) when a tool is missing.
@@ -38,6 +38,7 @@ until_true shows_colour HEADLESS-1 "$MAGENTA" || fail "the desktop never turned 
 LOCK_COMMAND=("$WORK/bin/pivora-lock" --picture-program="$WORK/bin/hostile_child")
 faults() { grep -c "the picture child sent" "$WORK/lock.log"; }
 covered() { shows_plain HEADLESS-1 && ! has "$MAGENTA" && LOCK_UP=1; }
+DOT="#F0F0F0"  # a dot of the password field
 
 # 1. Broken frames, one kind per lock run, each unlocked again.
 KIND=0
@@ -63,22 +64,30 @@ type_keys -k Return
 until_true shows_colour HEADLESS-1 "$WRONG_TEXT" || fail "2: no 'Wrong password' after 10,000 characters"
 lock_alive || fail "2: the lock ended after 10,000 characters"
 
-# 3. 100,000 key events, then Escape.
+# 3. 100,000 key events, then Escape. (The field also forgets its text when
+# it fades, 10 s after the last key; either way no dot is left.)
 in_session "$WORK/keyboard" flood 100000 || fail "3: the virtual keyboard failed"
 type_keys -k Escape
 lock_alive || fail "3: the lock ended in a flood of keys"
 no_desktop HEADLESS-1 || fail "3: the desktop shows after the flood"
+until_true eval 'look HEADLESS-1 && ! has "$DOT"' || fail "3: the field still shows dots after Escape"
 
-# 3b. A keymap with bytes that are not UTF-8 in its names.
+# 3b. A keymap with bytes that are not UTF-8 in its names: its keyboard types
+# until its keys show as dots (keys sent before the lock took the new
+# keyboard are lost, so one burst is not enough).
 in_session "$WORK/keyboard" --dump | sed '0,/xkb_keycodes "[^"]*"/s//xkb_keycodes "\xff\xfe\xc3"/' >"$WORK/bad.xkb"
 grep -q $'\xff\xfe' "$WORK/bad.xkb" || fail "3b: the keymap was not made"
 chmod a+r "$WORK/bad.xkb"
-in_session "$WORK/keyboard" --keymap="$WORK/bad.xkb" flood 10 || fail "3b: the virtual keyboard failed"
+coproc BAD_KEYS { in_session "$WORK/keyboard" --keymap="$WORK/bad.xkb" flood 2 --until-eof; }
+BAD_KEYS_OF=$BAD_KEYS_PID  # bash forgets the name once the keyboard has gone
+until_true shows_colour HEADLESS-1 "$DOT" || fail "3b: keys under a keymap that is not UTF-8 never reached the field"
+exec {BAD_KEYS[1]}>&-
+wait "$BAD_KEYS_OF" || fail "3b: the virtual keyboard failed"
 lock_alive || fail "3b: the lock ended on a keymap that is not UTF-8"
 
-# 4. The right password still unlocks. The compositor may still be handing
-# the flood on, so the wait for the lock's end is a minute.
-type_keys "$PASSWORD" -k Return
+# 4. Escape, and the right password still unlocks. The compositor may still
+# be handing the flood on, so the wait for the lock's end is a minute.
+type_keys -k Escape "$PASSWORD" -k Return
 STATUS=$(LOCK_WAIT=600 lock_status)
 LOCK_UP=""
 [ "$STATUS" = 0 ] || fail "4: the right password did not unlock after the hostile input: $STATUS"
