@@ -36,6 +36,9 @@ session_cleanup() {
   [ -n "$SWAY_PID" ] && kill "$SWAY_PID" 2>/dev/null
   [ -n "$SWAY" ] && kill "$SWAY" 2>/dev/null
   wait 2>/dev/null
+  # pam_wrapper's folders (one of 62 /tmp/pam.? names each) that the user's
+  # killed processes left: no other user may take them back.
+  [ -n "$USER_NAME" ] && find /tmp -maxdepth 1 -name 'pam.?' -user "$USER_NAME" -exec rm -rf {} + 2>/dev/null
   [ -n "$USER_NAME" ] && userdel "$USER_NAME" 2>/dev/null
   rm -rf "$WORK"
 }
