@@ -99,6 +99,10 @@ until_true desktop_back HEADLESS-1 || fail "4: the desktop is not back"
 LOCK_EXTRA_ENV=PIVORA_HOSTILE=silent start_lock
 until_true covered || fail "5: the lock does not cover the output with its plain colour"
 lock_alive || fail "5: the lock ended"
+# The pictures yield the processor to the lock that reads the keys.
+until_true pgrep -f "^$WORK/bin/hostile_child" >/dev/null || fail "5: no picture child"
+CHILD_NICE=$(ps -o ni= -p "$(pgrep -f "^$WORK/bin/hostile_child" | head -1)")
+[ "${CHILD_NICE// /}" = 10 ] || fail "5: the picture child runs at nice '$CHILD_NICE', not 10"
 type_keys "$PASSWORD" -k Return
 STATUS=$(lock_status)
 LOCK_UP=""
