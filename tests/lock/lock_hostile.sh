@@ -12,7 +12,7 @@
 #   5. a child that never sends a frame: plain colour, and the right
 #      password unlocks;
 #   6. a lock that the compositor drops in a flood leaves the session
-#      locked, and a new lock takes it over and unlocks.
+#      locked, takes it back, and unlocks.
 # Exit 77 (skip) when a tool is missing.
 set -u
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0"
@@ -111,8 +111,8 @@ until_true desktop_back HEADLESS-1 || fail "5: the desktop is not back"
 none_left || fail "5: a process of the lock is left: $(pgrep -af "^$WORK/bin/")"
 
 # 6. A lock that reads nothing (stopped) while 100,000 key events come: the
-# compositor drops it, the session stays locked (red, no desktop), and a new
-# lock takes the abandoned session over and opens for the right password.
+# compositor drops it, the session stays locked (no desktop), the lock takes
+# it back as a new client and opens for the right password.
 LOCK_EXTRA_ENV=PIVORA_HOSTILE=silent start_lock
 until_true covered || fail "6: the lock does not cover the output with its plain colour"
 # A keyboard that stays, so that the flood's keyboard reaches the lock's
@@ -123,20 +123,19 @@ until_true shows_colour HEADLESS-1 "$DOT" || fail "6: the held keyboard never re
 DROPPED=$(pgrep -f "^$WORK/bin/pivora-lock")
 kill -STOP $DROPPED
 in_session "$WORK/keyboard" flood 100000 || fail "6: the virtual keyboard failed"
-# runuser stops itself beside its stopped child: both go on.
+no_desktop HEADLESS-1 || fail "6: the desktop shows beside the stopped lock"
+# runuser stops itself beside its stopped child: both go on. The compositor
+# drops the lock at its next request.
 kill -CONT $DROPPED $(ps -o ppid= -p "$DROPPED")
-STATUS=$(lock_status)
-[ "$STATUS" = 1 ] || fail "6: the dropped lock did not end with status 1: $STATUS"
-grep -q "the compositor went away" "$WORK/lock.log" || fail "6: the dropped lock did not say why it ended"
-until_true eval 'shows_colour HEADLESS-1 "$RED" && ! has "$MAGENTA"' || fail "6: the dropped lock left the session unlocked"
+until_true grep -q "taking the session back" "$WORK/lock.log" || fail "6: the dropped lock did not take the session back"
+until_true covered || fail "6: the lock that took the session back does not cover the output"
+lock_alive || fail "6: the dropped lock ended"
 exec {HELD_KEYS[1]}>&-
 wait "$HELD_KEYS_OF" || fail "6: the held keyboard failed"
-LOCK_EXTRA_ENV=PIVORA_HOSTILE=silent start_lock
-until_true covered || fail "6: the new lock does not cover the output"
 type_keys -k Escape "$PASSWORD" -k Return
 STATUS=$(lock_status)
 LOCK_UP=""
-[ "$STATUS" = 0 ] || fail "6: the right password did not unlock the lock that took over: $STATUS"
+[ "$STATUS" = 0 ] || fail "6: the right password did not unlock the lock that took the session back: $STATUS"
 until_true desktop_back HEADLESS-1 || fail "6: the desktop is not back"
 none_left || fail "6: a process of the lock is left: $(pgrep -af "^$WORK/bin/")"
 [ -s "$WORK/saw-desktop" ] && fail "the desktop showed while locked: $(sort -u "$WORK/saw-desktop")"
