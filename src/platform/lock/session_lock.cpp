@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ext-session-lock-v1-client-protocol.h"
@@ -620,17 +621,12 @@ void Disconnect() {
                       static_cast<void*>(lock.registry)})
     FreeProxy(proxy);
   if (lock.display) wl_display_disconnect(lock.display);
-  lock.display = nullptr;
-  lock.registry = nullptr;
-  lock.compositor = nullptr;
-  lock.subcompositor = nullptr;
-  lock.shm = nullptr;
-  lock.manager = nullptr;
-  lock.lock = nullptr;
-  lock.locked = false;
-  lock.finished = false;
-  lock.lastLook.clear();
-  lock.drawDue = false;
+  Lock fresh;
+  fresh.options = std::move(lock.options);
+  fresh.xkb = lock.xkb;
+  fresh.field = lock.field;
+  fresh.painter = lock.painter;
+  lock = std::move(fresh);
 }
 
 void AskForLock() {
