@@ -678,8 +678,9 @@ int RunSessionLock(const LockOptions& options) {
   while (status == kConnectionLost && held) {
     Disconnect();
     if (!reconnects.Take(NowMs()) || !Connect() || !CanLock()) break;
+    // What was typed stays: keys lost with the connection make it a wrong
+    // password, which the field then says.
     std::fputs("pivora-lock: the compositor dropped the lock's connection; taking the session back\n", stderr);
-    field.Clear(NowMs());
     AskForLock();
     status = Loop(&pam);
     held = held || lock.locked;
