@@ -3,6 +3,11 @@
 //   virtual_keyboard [--keymap=FILE] flood N   N events: 'z' pressed, let go, ...
 //   virtual_keyboard --dump                    the keymap it uses by default
 // --keymap uploads FILE as the keyboard's keymap (with whatever bytes it holds).
+// --until-eof sends the N events again every 100 ms, keeping the keyboard,
+// until its standard input ends: keys sent before a client took the new
+// keyboard are lost, so a test that needs some to arrive waits for their
+// effect and then closes the pipe.
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -60,8 +65,10 @@ int main(int argc, char** argv) {
   } else {
     keymap = DefaultKeymap();
   }
+  const bool untilEof = argc > i + 2 && std::strcmp(argv[argc - 1], "--until-eof") == 0;
+  if (untilEof) --argc;
   if (i + 2 != argc || std::strcmp(argv[i], "flood") != 0 || keymap.empty()) {
-    std::fputs("usage: virtual_keyboard [--keymap=FILE] flood N | --dump\n", stderr);
+    std::fputs("usage: virtual_keyboard [--keymap=FILE] flood N [--until-eof] | --dump\n", stderr);
     return 2;
   }
   const long events = std::atol(argv[i + 1]);
@@ -81,13 +88,21 @@ int main(int argc, char** argv) {
   close(fd);
   wl_display_roundtrip(display);
   constexpr uint32_t kKeyZ = 44;  // evdev
-  for (long n = 0; n < events; ++n) {
-    zwp_virtual_keyboard_v1_key(keyboard, static_cast<uint32_t>(n), kKeyZ,
-                                n % 2 == 0 ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-    // Waiting now and then keeps the socket from filling up.
-    if (n % 200 == 199 && wl_display_roundtrip(display) < 0) return 1;
+  for (;;) {
+    for (long n = 0; n < events; ++n) {
+      zwp_virtual_keyboard_v1_key(keyboard, static_cast<uint32_t>(n), kKeyZ,
+                                  n % 2 == 0 ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+      // Waiting now and then keeps the socket from filling up.
+      if (n % 200 == 199 && wl_display_roundtrip(display) < 0) return 1;
+    }
+    if (wl_display_roundtrip(display) < 0) return 1;
+    if (!untilEof) break;
+    pollfd in{0, POLLIN, 0};
+    if (poll(&in, 1, 100) > 0) {
+      char byte;
+      if (read(0, &byte, 1) <= 0) break;
+    }
   }
-  if (wl_display_roundtrip(display) < 0) return 1;
   zwp_virtual_keyboard_v1_destroy(keyboard);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,10 @@ namespace {
 
 constexpr int kChildChannel = 3;
 constexpr int kMaxFiles = 8;  // room to see (and close) what a child sends too many
+// The pictures yield to the lock: a child decoding on every core must not
+// keep the lock from reading its keys, since the compositor drops a client
+// that falls behind on its events.
+constexpr int kChildNice = 10;
 
 void CloseAll(const int* fds, int count) {
   for (int i = 0; i < count; ++i) close(fds[i]);
@@ -41,6 +46,7 @@ bool PictureChild::Start(const std::string& program, int width, int height) {
     // and knows no display to reach.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) _exit(127);
+    setpriority(PRIO_PROCESS, 0, kChildNice);
     const int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) dup2(devnull, 0);
     int flags = fcntl(pair[1], F_GETFL);

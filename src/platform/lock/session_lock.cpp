@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ext-session-lock-v1-client-protocol.h"
@@ -545,6 +546,10 @@ void RunTimers(int64_t now) {
   }
 }
 
+// Loop's end when the connection broke: the compositor went away, or it
+// dropped this client (a client that falls behind on its events is dropped).
+constexpr int kConnectionLost = -1;
+
 int Loop(PamCheck* pam) {
   for (;;) {
     if (lock.finished) {
@@ -557,11 +562,10 @@ int Loop(PamCheck* pam) {
     UpdateField(now, false);
 
     while (wl_display_prepare_read(lock.display) != 0)
-      if (wl_display_dispatch_pending(lock.display) < 0) return kLockFailed;
+      if (wl_display_dispatch_pending(lock.display) < 0) return kConnectionLost;
     if (wl_display_flush(lock.display) < 0 && errno != EAGAIN) {
       wl_display_cancel_read(lock.display);
-      std::fputs("pivora-lock: the compositor went away\n", stderr);
-      return kLockFailed;
+      return kConnectionLost;
     }
     std::vector<pollfd> fds{{wl_display_get_fd(lock.display), POLLIN, 0}, {pam->fd(), POLLIN, 0}};
     for (auto& o : lock.outputs) fds.push_back({o->child.fd(), POLLIN, 0});
@@ -572,17 +576,11 @@ int Loop(PamCheck* pam) {
       return kLockFailed;
     }
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
-      if (wl_display_read_events(lock.display) < 0) {
-        std::fputs("pivora-lock: the compositor went away\n", stderr);
-        return kLockFailed;
-      }
+      if (wl_display_read_events(lock.display) < 0) return kConnectionLost;
     } else {
       wl_display_cancel_read(lock.display);
     }
-    if (wl_display_dispatch_pending(lock.display) < 0) {
-      std::fputs("pivora-lock: the compositor went away\n", stderr);
-      return kLockFailed;
-    }
+    if (wl_display_dispatch_pending(lock.display) < 0) return kConnectionLost;
     ReportWhenLocked();
     now = NowMs();
     if (ready > 0 && (fds[1].revents & POLLIN) && pam->running()) {
@@ -605,18 +603,67 @@ int Loop(PamCheck* pam) {
   }
 }
 
+// A connection with its globals bound; false when the compositor cannot be
+// reached.
+bool Connect() {
+  lock.display = wl_display_connect(nullptr);
+  if (!lock.display) return false;
+  lock.registry = wl_display_get_registry(lock.display);
+  wl_registry_add_listener(lock.registry, &kRegistryListener, nullptr);
+  return wl_display_roundtrip(lock.display) >= 0;
+}
+
+void FreeProxy(void* proxy) {
+  if (proxy) wl_proxy_destroy(static_cast<wl_proxy*>(proxy));
+}
+
+// Everything of a broken connection, freed here only: the compositor has
+// already let go of it. The field, PAM and the keymap context stay.
+void Disconnect() {
+  for (auto& o : lock.outputs) {
+    if (o->picture) wl_buffer_destroy(o->picture);
+    DropOutput(o.get());
+  }
+  lock.outputs.clear();
+  for (auto& seat : lock.seats) {
+    FreeProxy(seat->keyboard);
+    FreeProxy(seat->pointer);
+    FreeProxy(seat->seat);
+    if (seat->state) xkb_state_unref(seat->state);
+    if (seat->keymap) xkb_keymap_unref(seat->keymap);
+  }
+  lock.seats.clear();
+  for (void* proxy : {static_cast<void*>(lock.lock), static_cast<void*>(lock.manager), static_cast<void*>(lock.shm),
+                      static_cast<void*>(lock.subcompositor), static_cast<void*>(lock.compositor),
+                      static_cast<void*>(lock.registry)})
+    FreeProxy(proxy);
+  if (lock.display) wl_display_disconnect(lock.display);
+  Lock fresh;
+  fresh.options = std::move(lock.options);
+  fresh.xkb = lock.xkb;
+  fresh.field = lock.field;
+  fresh.painter = lock.painter;
+  // Told once: the report's descriptor is closed, its number may be reused.
+  fresh.reported = lock.reported;
+  lock = std::move(fresh);
+}
+
+void AskForLock() {
+  lock.lock = ext_session_lock_manager_v1_lock(lock.manager);
+  ext_session_lock_v1_add_listener(lock.lock, &kLockListener, nullptr);
+  for (auto& o : lock.outputs) CoverOutput(o.get());
+}
+
+bool CanLock() { return lock.manager && lock.compositor && lock.subcompositor && lock.shm; }
+
 }  // namespace
 
 int RunSessionLock(const LockOptions& options) {
   lock.options = options;
-  lock.display = wl_display_connect(nullptr);
-  if (!lock.display) {
+  if (!Connect()) {
     std::fputs("pivora-lock: cannot reach the Wayland compositor\n", stderr);
     return kLockFailed;
   }
-  lock.registry = wl_display_get_registry(lock.display);
-  wl_registry_add_listener(lock.registry, &kRegistryListener, nullptr);
-  if (wl_display_roundtrip(lock.display) < 0) return kLockFailed;
   if (!lock.manager) {
     std::fputs("pivora-lock: this compositor does not offer ext-session-lock-v1 "
                "(ext_session_lock_manager_v1), so Pivora cannot lock it; asking the desktop's own locker "
@@ -625,7 +672,7 @@ int RunSessionLock(const LockOptions& options) {
     AskDesktopLocker();
     return kLockNotOffered;
   }
-  if (!lock.compositor || !lock.subcompositor || !lock.shm) {
+  if (!CanLock()) {
     std::fputs("pivora-lock: the compositor lacks wl_compositor 4, wl_subcompositor or wl_shm\n", stderr);
     return kLockFailed;
   }
@@ -640,10 +687,27 @@ int RunSessionLock(const LockOptions& options) {
   lock.field = &field;
   lock.painter = &painter;
   lock.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  lock.lock = ext_session_lock_manager_v1_lock(lock.manager);
-  ext_session_lock_v1_add_listener(lock.lock, &kLockListener, nullptr);
-  for (auto& o : lock.outputs) CoverOutput(o.get());
-  const int status = Loop(&pam);
+  RestartBudget reconnects;
+  AskForLock();
+  int status = Loop(&pam);
+  // Dropped after the session was locked: it stays locked without us (the
+  // compositor paints it), so this process takes it back as a new client,
+  // as a second lock would take over an abandoned one.
+  bool held = lock.locked;
+  while (status == kConnectionLost && held) {
+    Disconnect();
+    if (!reconnects.Take(NowMs()) || !Connect() || !CanLock()) break;
+    // What was typed stays: keys lost with the connection make it a wrong
+    // password, which the field then says.
+    std::fputs("pivora-lock: the compositor dropped the lock's connection; taking the session back\n", stderr);
+    AskForLock();
+    status = Loop(&pam);
+    held = held || lock.locked;
+  }
+  if (status == kConnectionLost) {
+    std::fputs("pivora-lock: the compositor went away\n", stderr);
+    status = kLockFailed;
+  }
   if (pam.running()) pam.Finish();
   for (auto& o : lock.outputs) DropOutput(o.get());
   lock.outputs.clear();
