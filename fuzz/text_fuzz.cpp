@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr size_t kMaxInput = 64 * 1024;  // room for 10,000 nested embeddings and their ends
+// Room for a thousand nested embeddings and their ends, eight times the
+// depth FriBidi keeps (125), so its overflow is reached; the 10,000-deep
+// line is a unit test's, not a cost of every input here.
+constexpr size_t kMaxInput = 8 * 1024;
 constexpr int kWidth = 200, kHeight = 24, kCell = 14, kLeft = 3, kTop = 4;
 
 }  // namespace
