@@ -8,10 +8,49 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace {
 
 bool IsDirectionMark(char32_t c) { return c == 0x200E || c == 0x200F || c == 0x061C; }
+
+// FriBidi 1.0.8 reads out of bounds on some lines that nest past its deepest
+// level (an isolate among overflowing embeddings), so it is never let past
+// it: a control that would go deeper, and the one that closes it, are taken
+// as boundary neutrals, as the algorithm takes every control it drops.
+void KeepNestingShallow(std::vector<FriBidiCharType>& types) {
+  struct Opened {
+    int level;  // the level outside
+    bool isolate;
+    bool dropped;
+  };
+  std::vector<Opened> open;
+  int level = 0;
+  for (FriBidiCharType& type : types) {
+    const bool rtl = type == FRIBIDI_TYPE_RLE || type == FRIBIDI_TYPE_RLO || type == FRIBIDI_TYPE_RLI;
+    const bool ltr = type == FRIBIDI_TYPE_LRE || type == FRIBIDI_TYPE_LRO || type == FRIBIDI_TYPE_LRI;
+    const bool fsi = type == FRIBIDI_TYPE_FSI;  // the deeper way: its text decides
+    if (rtl || ltr || fsi) {
+      const int odd = (level + 1) | 1, even = (level + 2) & ~1;
+      const int next = fsi ? std::max(odd, even) : rtl ? odd : even;
+      const bool dropped = next > FRIBIDI_BIDI_MAX_EXPLICIT_LEVEL;
+      open.push_back({level, FRIBIDI_IS_ISOLATE(type) != 0, dropped});
+      if (dropped) type = FRIBIDI_TYPE_BN;
+      else level = next;
+    } else if (type == FRIBIDI_TYPE_PDF) {
+      if (open.empty() || open.back().isolate) continue;
+      if (open.back().dropped) type = FRIBIDI_TYPE_BN;
+      level = open.back().level;
+      open.pop_back();
+    } else if (type == FRIBIDI_TYPE_PDI) {
+      while (!open.empty() && !open.back().isolate) open.pop_back();
+      if (open.empty()) continue;
+      if (open.back().dropped) type = FRIBIDI_TYPE_BN;
+      level = open.back().level;
+      open.pop_back();
+    }
+  }
+}
 
 }  // namespace
 
@@ -25,10 +64,12 @@ BidiLine ResolveBidiLine(const std::u32string& line) {
   std::vector<FriBidiBracketType> brackets(line.size());
   std::vector<FriBidiLevel> levels(line.size());
   fribidi_get_bidi_types(text, length, types.data());
-  fribidi_get_bracket_types(text, length, types.data(), brackets.data());
+  std::vector<FriBidiCharType> resolved = types;
+  KeepNestingShallow(resolved);
+  fribidi_get_bracket_types(text, length, resolved.data(), brackets.data());
   FriBidiParType direction = FRIBIDI_PAR_ON;
   // Zero is FriBidi out of memory: the line stays left to right in text order.
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) == 0)
+  if (fribidi_get_par_embedding_levels_ex(resolved.data(), brackets.data(), length, &direction, levels.data()) == 0)
     return out;
   for (size_t i = 0; i < line.size(); ++i) {
     const bool steers = FRIBIDI_IS_EXPLICIT(types[i]) || FRIBIDI_IS_ISOLATE(types[i]) || IsDirectionMark(line[i]);
